@@ -6,8 +6,7 @@
 
 #include "doralex/doralex.h"
 
-bool handOverPayload(std::unique_ptr<uint8_t[]> loaded, size_t length, dlx::ProductInfo* info,
-                     std::unique_ptr<uint8_t[]>* containerBlock) {
+bool copyContainerBlock(const uint8_t* loaded, size_t length, std::unique_ptr<uint8_t[]>* containerBlock) {
   if (containerBlock == nullptr) return false;
   // The library takes a 32-bit length; a longer container cannot be handed over.
   std::unique_ptr<uint8_t[]> copy(length <= UINT32_MAX ? new (std::nothrow) uint8_t[length] : nullptr);
@@ -16,8 +15,14 @@ bool handOverPayload(std::unique_ptr<uint8_t[]> loaded, size_t length, dlx::Prod
     std::fflush(stdout);
     return false;
   }
-  if (length > 0) std::memcpy(copy.get(), loaded.get(), length);
-  loaded.reset();
+  if (length > 0) std::memcpy(copy.get(), loaded, length);
   *containerBlock = std::move(copy);
+  return true;
+}
+
+bool handOverPayload(std::unique_ptr<uint8_t[]> loaded, size_t length, dlx::ProductInfo* info,
+                     std::unique_ptr<uint8_t[]>* containerBlock) {
+  if (!copyContainerBlock(loaded.get(), length, containerBlock)) return false;
+  loaded.reset();
   return dlx::ReadXbiContainer(info, containerBlock->get(), static_cast<uint32_t>(length)) == 1;
 }

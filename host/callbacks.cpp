@@ -1,0 +1,169 @@
+#include "host/callbacks.h"
+
+#include <cstring>
+#include <string>
+
+#include "host/shared_state.h"
+#include "host/trace.h"
+#include "texts/text_lines.h"
+
+namespace {
+
+// A fixed-width field of a product block as a terminated text.
+template <size_t N>
+std::string field(const char (&chars)[N]) {
+  return std::string(chars, strnlen(chars, N));
+}
+
+#define TRACE(...)                              \
+  do {                                          \
+    if (traceEnabled()) traceAppend(__VA_ARGS__); \
+  } while (0)
+
+void enterStep(int step) {
+  UpdateStep.store(step, std::memory_order_relaxed);
+  repaintRequested.store(true, std::memory_order_release);
+}
+
+bool isErasedProductType(const dlx::ProductInfo& info) {
+  for (char c : info.productType) {
+    if (static_cast<unsigned char>(c) != 0xFF) return false;
+  }
+  return true;
+}
+
+void traceProductBlock(const dlx::ProductInfo& info) {
+  TRACE("Comment about Split Entity: %s\r\n", field(info.splitName).c_str());
+  TRACE("Compile Date: %s\r\n", field(info.compileDate).c_str());
+  TRACE("Compile Time: %s\r\n", field(info.compileTime).c_str());
+  TRACE("New Split Identifier: %s\r\n", field(info.splitMode).c_str());
+  TRACE("Product SVN: %s\r\n", field(info.version).c_str());
+  TRACE("Product Type: %s\r\n", field(info.productType).c_str());
+  TRACE("Project Name: %s\r\n", field(info.projectName).c_str());
+  TRACE("SW Type: %s\r\n\r\n", field(info.fileType).c_str());
+}
+
+}  // namespace
+
+void onConnectProgress(uint16_t, int total, int done) {
+  if (done == 1) TRACE("Connecting to Mobile\r\n");
+  TRACE(".");
+  if (done == total) TRACE("\r\n");
+}
+
+void onLoaderStart(uint16_t, uint32_t) { TRACE("Start Transmitting Update-SW"); }
+
+void onLoaderProgress(uint16_t, uint32_t) { TRACE("."); }
+
+void onFlashCode(uint16_t, uint16_t code, const char* text) {
+  const std::string description = text != nullptr ? text : "";
+  flashCode.store(code, std::memory_order_relaxed);
+  setFlashCodeText(description);
+  TRACE("Flash-Code %04X %s\r\n\r\n", code, description.c_str());
+}
+
+void onEraseProgress(uint16_t, uint16_t total, uint16_t done) {
+  eraseTotal.store(total, std::memory_order_relaxed);
+  eraseDone.store(done, std::memory_order_relaxed);
+  if (UpdateStep.load(std::memory_order_relaxed) != StepEraseFlash) {
+    progressPhase.store(2, std::memory_order_relaxed);
+    enterStep(StepEraseFlash);
+    TRACE("\r\nErasing Flashblocks\r\n");
+    TRACE("Erase Sector %d", progressPhase.load(std::memory_order_relaxed) - 1);
+  }
+  if (eraseRunFinished.load(std::memory_order_relaxed)) {
+    progressPhase.fetch_add(1, std::memory_order_relaxed);
+    eraseRunFinished.store(false, std::memory_order_relaxed);
+    TRACE("Erase Sector %d", progressPhase.load(std::memory_order_relaxed) - 1);
+  }
+  TRACE(".");
+  if (done == total) {
+    TRACE("\r\n");
+    if (progressPhase.load(std::memory_order_relaxed) < 6) {
+      eraseRunFinished.store(true, std::memory_order_relaxed);
+    }
+    repaintRequested.store(true, std::memory_order_release);
+  }
+}
+
+void onTransferStart(uint16_t, uint32_t total) { transferTotal.store(total, std::memory_order_relaxed); }
+
+void onTransferProgress(uint16_t, uint32_t sent) {
+  transferDone.store(sent, std::memory_order_relaxed);
+  if (UpdateStep.load(std::memory_order_relaxed) != StepTransferSW) {
+    progressPhase.store(progressPhase.load(std::memory_order_relaxed) == 0 ? 1 : 7,
+                        std::memory_order_relaxed);
+    enterStep(StepTransferSW);
+    TRACE("Transferring new Mobile-SW\r\n");
+  }
+  TRACE(".");
+  if (sent == transferTotal.load(std::memory_order_relaxed)) {
+    enterStep(StepTestSW);
+    TRACE("\r\n");
+  }
+}
+
+void onUpdateSuccess(uint16_t) {
+  progressPercent.store(99.0f, std::memory_order_relaxed);
+  TRACE("Update was successful.\r\n");
+  updateSucceeded.store(true, std::memory_order_release);
+}
+
+void onUpdateError(uint16_t) {
+  TRACE("update error occurred.\r\n");
+  setErrorLine1("unknown update error occured");
+  updateFailed.store(true, std::memory_order_release);
+}
+
+int onConsistencyProblem(uint16_t, const dlx::ProductInfo* phone, const dlx::ProductInfo* file,
+                         int problemType) {
+  consistencyProblemType.store(static_cast<uint16_t>(problemType), std::memory_order_relaxed);
+  if (phone == nullptr || file == nullptr) return 0;
+  switch (problemType) {
+    case 1:
+      TRACE("You are trying to update a SW for a %s into a %s\r\n", field(file->productType).c_str(),
+            field(phone->productType).c_str());
+      return manualMode.load(std::memory_order_relaxed) && isErasedProductType(*phone) ? 1 : 0;
+    case 2:
+      TRACE("You are trying to update a SW Version %s into a Mobile with %s\r\n",
+            field(file->version).c_str(), field(phone->version).c_str());
+      return 0;
+    case 4:
+      TRACE("You are trying to update a SW with Date %s into a Mobile with %s\r\n",
+            field(file->compileDate).c_str(), field(phone->compileDate).c_str());
+      return 0;
+    case 6:
+      TRACE("You are trying to update a SW Version %s with Date %s into a Mobile with Version %s Date %s\r\n",
+            field(file->version).c_str(), field(file->compileDate).c_str(), field(phone->version).c_str(),
+            field(phone->compileDate).c_str());
+      return 0;
+    default:
+      TRACE("Default Consistence Problem :\r\nSW Type %s with Version %s; Mobile Type %s with Version %s\r\n",
+            field(file->productType).c_str(), field(file->version).c_str(),
+            field(phone->productType).c_str(), field(phone->version).c_str());
+      return 0;
+  }
+}
+
+void onBfbProgress(uint16_t, int, int) {}
+
+void onTestProgress(uint16_t, int total, int step) {
+  if (step == 1) TRACE("Testing new Mobile-SW\r\n");
+  TRACE(".");
+  if (step == total) TRACE("\r\n");
+}
+
+int onSoftwareInfo(uint16_t, const dlx::ProductInfo* phone, const dlx::ProductInfo* file) {
+  if (traceEnabled()) {
+    TRACE("\r\nInformation about Mobile Software:\r\n");
+    if (phone != nullptr) traceProductBlock(*phone);
+    TRACE("Information about Software File:\r\n");
+    if (file != nullptr) traceProductBlock(*file);
+  }
+  return 1;
+}
+
+dlx::UpdateCallbacks hostUpdateCallbacks() {
+  return {onConnectProgress, onLoaderStart,  onLoaderProgress,   onFlashCode,      onEraseProgress,
+          onTransferStart,   onTransferProgress, onUpdateSuccess, onUpdateError, onConsistencyProblem};
+}

@@ -1,0 +1,21 @@
+// The host's two threads. Each is started by the front end (window or
+// terminal) with the sink its notifications go to, and ends by posting one.
+#pragma once
+
+#include "host/shared_state.h"
+
+// Starts the library, loads and verifies the embedded payload, hands it to
+// the library, installs the BFB and information callbacks and lists the COM
+// ports. Posts (1, 0) on success, (0, 1..6) on failure.
+int initialisationThread(NotificationSink* view);
+
+// Searches the phone (or, with manualMode, starts on portIndex), checks it
+// over BFB, runs the update and tests the new software. Posts (3, 1..3),
+// (4, 1), (6, 1), (7, 1) or (8, 0).
+int workerThread(NotificationSink* view);
+
+// Formats a voltage in mV as "%d.%03d V".
+std::string voltageText(unsigned millivolts);
+
+// Waits the given time; the host's only way of waiting.
+void hostSleepMs(unsigned milliseconds);

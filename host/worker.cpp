@@ -1,0 +1,166 @@
+#include "doralex/doralex.h"
+#include "host/callbacks.h"
+#include "host/error_text.h"
+#include "host/host_threads.h"
+#include "host/host_timings.h"
+#include "host/phone_probe.h"
+#include "host/trace.h"
+#include "texts/text_lines.h"
+
+namespace {
+
+#define TRACE(...)                              \
+  do {                                          \
+    if (traceEnabled()) traceAppend(__VA_ARGS__); \
+  } while (0)
+
+constexpr uint16_t kChannel = 0;
+constexpr uint32_t kSearchSpeed = 57600;
+constexpr uint32_t kFastSpeed = 115200;
+constexpr uint16_t kMinimumVoltageMv = 3650;
+constexpr uint32_t kTransferTotalUntilKnown = 62000;
+
+// What the worker tells the view, as (wParam, lParam).
+enum WorkerNotice : int {
+  kSearchEnded = 3,      // lParam: 1 no phone, 2 battery low, 3 BFB check failed
+  kStartRefused = 4,
+  kUpdateFailed = 6,
+  kTestFailed = 7,
+  kUpdateSucceeded = 8,
+};
+
+void progress(float value) { progressPercent.store(value, std::memory_order_relaxed); }
+
+uint32_t fastestSpeed(int port) { return dlx::ProbeComPort(port, kFastSpeed) == 1 ? kFastSpeed : kSearchSpeed; }
+
+// The library's latest error as the error lines, the container released, the view told.
+int failWithLibraryError(NotificationSink* view, int code, intptr_t detail, std::string secondLine = {}) {
+  composeErrorText(kChannel);
+  setErrorLine2(std::move(secondLine));
+  dlx::ReleaseXbiContainer();
+  view->postHostNotify(code, detail);
+  return 0;
+}
+
+void manualPreCheck() {
+  const int port = portIndex.load(std::memory_order_relaxed);
+  updateSpeed.store(fastestSpeed(port), std::memory_order_relaxed);
+  uint16_t voltage = 0;
+  if (dlx::BfbPrepareUpdate(kChannel, port, &voltage, updateSpeed.load(std::memory_order_relaxed)) == 1) {
+    TRACE("Pre Check Success!\r\n");
+  } else {
+    // A phone that stays silent is switched on by its owner; the update waits for it.
+    TRACE("Pre Check No Success!\r\n");
+  }
+  hostSleepMs(hostTimings().manualPreCheckWaitMs);
+  UpdateStep.store(StepManualOnOff, std::memory_order_relaxed);
+  repaintRequested.store(true, std::memory_order_release);
+}
+
+// True when the update may start; otherwise the view has been told why not.
+bool searchPhone(NotificationSink* view) {
+  phoneVoltage.store(0, std::memory_order_relaxed);
+  progress(0);
+  eraseTotal.store(0, std::memory_order_relaxed);
+  transferTotal.store(0, std::memory_order_relaxed);
+  bool found = false;
+  const int ports = portCount.load(std::memory_order_relaxed);
+  const float stepWidth = ports > 0 ? 100.0f / static_cast<float>(ports) : 100.0f;
+  TRACE("Looking for mobile.\r\n");
+  for (int port = 0; port < dlx::kPortCount; ++port) {
+    if (!portPresent[port].load(std::memory_order_relaxed) || found) continue;
+    found = ProbePhone(port, kSearchSpeed);
+    progress(progressPercent.load(std::memory_order_relaxed) + stepWidth);
+  }
+
+  if (found) {
+    const int port = portIndex.load(std::memory_order_relaxed);
+    const uint32_t speed = fastestSpeed(port);
+    uint16_t voltage = 0;
+    const int prepared = dlx::BfbPrepareUpdate(kChannel, port, &voltage, speed);
+    phoneVoltage.store(voltage, std::memory_order_relaxed);
+    if (prepared != 1) {
+      failWithLibraryError(view, kSearchEnded, 3, voltageText(voltage));
+      return false;
+    }
+  }
+  progress(100);
+
+  const uint16_t voltage = phoneVoltage.load(std::memory_order_relaxed);
+  const int port = portIndex.load(std::memory_order_relaxed);
+  if (voltage > 0) {
+    TRACE("Mobile found at COM%d with %dBaud.\r\n", port + 1, static_cast<int>(updateSpeed.load()));
+    TRACE("Mobile Voltage: %dmV.\r\n\r\n", static_cast<int>(voltage));
+  } else if (found) {
+    TRACE("Mobile found at COM%d with %dBaud.\r\n", port + 1, static_cast<int>(updateSpeed.load()));
+  } else {
+    TRACE("No Mobile found!\r\n");
+  }
+  hostSleepMs(hostTimings().searchResultWaitMs);
+
+  if (voltage < kMinimumVoltageMv) {
+    if (voltage == 0) {
+      // The container stays read: the view offers a manual start.
+      setErrorLine1({});
+      setErrorLine2({});
+      view->postHostNotify(kSearchEnded, 1);
+    } else {
+      setErrorLine1(textLine(45));
+      setErrorLine2(voltageText(voltage));
+      dlx::ReleaseXbiContainer();
+      view->postHostNotify(kSearchEnded, 2);
+    }
+    return false;
+  }
+
+  updateSpeed.store(fastestSpeed(port), std::memory_order_relaxed);
+  UpdateStep.store(StepMobileFound, std::memory_order_relaxed);
+  repaintRequested.store(true, std::memory_order_release);
+  return true;
+}
+
+int runUpdate(NotificationSink* view) {
+  progressPhase.store(0, std::memory_order_relaxed);
+  transferTotal.store(kTransferTotalUntilKnown, std::memory_order_relaxed);
+  if (phoneVoltage.load(std::memory_order_relaxed) > 0 || manualMode.load(std::memory_order_relaxed)) {
+    TRACE("Begin transmission with %dBaud.\r\n", static_cast<int>(updateSpeed.load()));
+  }
+  dlx::InstallUpdateCallbacks(hostUpdateCallbacks());
+  const int port = portIndex.load(std::memory_order_relaxed);
+  if (dlx::StartUpdate(kChannel, port, updateSpeed.load(std::memory_order_relaxed)) != 1) {
+    return failWithLibraryError(view, kStartRefused, 1);
+  }
+
+  while (!updateFailed.load(std::memory_order_acquire) && !updateSucceeded.load(std::memory_order_acquire)) {
+    hostSleepMs(hostTimings().updatePollMs);
+  }
+  if (updateFailed.load(std::memory_order_acquire)) {
+    return failWithLibraryError(view, kUpdateFailed, 1);
+  }
+
+  progress(98);
+  if (dlx::BfbTestNewSoftware(kChannel, port) != 1) {
+    return failWithLibraryError(view, kTestFailed, 1);
+  }
+  TRACE("Update success!!!\r\n");
+  dlx::ReleaseXbiContainer();
+  hostSleepMs(hostTimings().finalStepWaitMs);
+  progress(99);
+  hostSleepMs(hostTimings().finalStepWaitMs);
+  progress(100);
+  hostSleepMs(hostTimings().finalStepWaitMs);
+  UpdateStep.store(StepReady, std::memory_order_relaxed);
+  view->postHostNotify(kUpdateSucceeded, 0);
+  return 0;
+}
+
+}  // namespace
+
+int workerThread(NotificationSink* view) {
+  if (manualMode.load(std::memory_order_relaxed)) {
+    manualPreCheck();
+  } else if (!searchPhone(view)) {
+    return 0;
+  }
+  return runUpdate(view);
+}
