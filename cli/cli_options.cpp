@@ -1,0 +1,103 @@
+#include "cli/cli_options.h"
+
+#include <cctype>
+
+
+bool parseCliOptions(const std::vector<std::string>& arguments, CliOptions* options, std::string* error) {
+  CliOptions result;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    auto value = [&](std::optional<std::string>* target) {
+      if (i + 1 >= arguments.size()) {
+        *error = argument + " needs a value";
+        return false;
+      }
+      *target = arguments[++i];
+      return true;
+    };
+    if (argument == "--cli") {
+      result.cli = true;
+    } else if (argument == "--help" || argument == "-h") {
+      result.help = true;
+    } else if (argument == "--accept-agreement") {
+      result.acceptAgreement = true;
+    } else if (argument == "--yes" || argument == "-y") {
+      result.yes = true;
+    } else if (argument == "--language") {
+      if (!value(&result.language)) return false;
+    } else if (argument == "--port") {
+      if (!value(&result.port)) return false;
+      if (portIndexFromName(*result.port) < 0) {
+        *error = "--port takes COM1 to COM12, not \"" + *result.port + "\"";
+        return false;
+      }
+    } else {
+      *error = "unknown option \"" + argument + "\"";
+      return false;
+    }
+  }
+  *options = result;
+  return true;
+}
+
+int portIndexFromName(const std::string& name) {
+  if (name.size() < 4 || name.size() > 5) return -1;
+  for (int i = 0; i < 3; ++i) {
+    if (std::toupper(static_cast<unsigned char>(name[i])) != "COM"[i]) return -1;
+  }
+  const std::string digits = name.substr(3);
+  if (digits[0] == '0') return -1;
+  for (char c : digits) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return -1;
+  }
+  const int number = std::stoi(digits);
+  return number >= 1 && number <= 12 ? number - 1 : -1;
+}
+
+std::string cliHelpText() {
+  return R"(Usage: UpdateTool --cli [--language NAME] [--accept-agreement] [--port COMn] [--yes]
+
+Updates the software of an R10, R11, R12 or R12X phone in the terminal, with the
+software this program carries. It walks the same steps as the window: the
+agreement, the connection of the phone, the search on every COM port, the
+update and the test of the new software, and prints each step's text.
+
+Options:
+  --cli                 run in the terminal instead of the window
+  --language NAME       the language of the texts, by its English name (default: English)
+  --accept-agreement    accept the end-user agreement without being asked
+  --port COMn           do not search: start the update by hand on COMn, as after
+                        "The mobile phone was not found!" (switch the phone on when asked)
+  --yes, -y             answer the Continue prompts without waiting for Enter
+  --help, -h            show this text
+
+While the phone is being written (and while the program starts) Ctrl-C, SIGTERM
+and SIGHUP are refused, and the session is kept from shutting down or sleeping.
+When standard input is not a terminal, a question that still needs an answer ends
+the run: the agreement without --accept-agreement, the manual start without --port.
+
+Ports: COM1..COM12 come from the file named by UPDATETOOL_SERIALCOMM (lines
+"DEVICE-NAME COMn DEVICE-PATH") or from the system's serial devices.
+A trace of the run is written to QuorTest.txt when that file exists in the
+working directory.
+
+Exit status:
+   0  the update was successful
+   1  an unexpected notification ("Default Error")
+   2  the command line is wrong
+  11  initialisation: the update library could not be started
+  12  initialisation: the software this program carries is unreadable
+  13  initialisation: no memory for the update container
+  14  initialisation: no memory for the port list
+  15  initialisation: no COM port on this machine
+  16  initialisation: the update container was refused
+  20  no phone answered (and no manual start was made)
+  21  the phone's battery is too low
+  22  a phone answered, but its connection check failed
+  23  the update could not be started
+  24  the update failed
+  25  the new software did not answer its test
+  30  the agreement was declined (or not answered without a terminal)
+  31  ended by a signal outside the critical steps
+)";
+}

@@ -1,0 +1,24 @@
+// The terminal front end's command line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct CliOptions {
+  bool cli = false;               // --cli: run in the terminal
+  bool help = false;              // --help
+  bool acceptAgreement = false;   // --accept-agreement
+  bool yes = false;               // --yes: answer the Continue prompts
+  std::optional<std::string> language;  // --language NAME
+  std::optional<std::string> port;      // --port COMn: straight to the manual start
+};
+
+// False with the reason on an unknown option or a missing value.
+bool parseCliOptions(const std::vector<std::string>& arguments, CliOptions* options, std::string* error);
+
+// The port index of "COM1".."COM12" (any case), or -1.
+int portIndexFromName(const std::string& name);
+
+// The text of --help.
+std::string cliHelpText();

@@ -1,0 +1,17 @@
+#include "cli/exit_status.h"
+
+int exitStatusForNotification(uintptr_t wParam, intptr_t lParam) {
+  switch (wParam) {
+    case 0: return lParam >= 1 && lParam <= 6 ? kExitInitialisationBase + static_cast<int>(lParam)
+                                              : kExitUnexpectedNotice;
+    case 3:
+      if (lParam == 1) return kExitNoPhone;
+      if (lParam == 2) return kExitBatteryLow;
+      return kExitPhoneCheckFailed;
+    case 4: return kExitStartRefused;
+    case 6: return kExitUpdateFailed;
+    case 7: return kExitTestFailed;
+    case 8: return kExitSuccess;
+    default: return kExitUnexpectedNotice;
+  }
+}
