@@ -345,6 +345,17 @@ void appendHeap(BuiltContainer& built, const json& heap, const std::filesystem::
 
 }  // namespace
 
+DescribedImage DescribedHeapImage(const json& description, const std::filesystem::path& baseDir) {
+  DescribedImage described;
+  if (!description.is_object() || !description.contains("heap")) return described;
+  const json& heap = description.at("heap");
+  if (!heap.is_object() || !heap.contains("image")) return described;
+  const json& image = heap.at("image");
+  described.address = static_cast<uint32_t>(optionalField(image, "address", 0, 0xFFFFFF));
+  described.bytes = imageBytes(image, baseDir);
+  return described;
+}
+
 BuiltContainer BuildContainer(const json& description, const std::filesystem::path& baseDir) {
   if (!description.is_object()) fail("the description is a JSON object");
   BuiltContainer built;

@@ -32,4 +32,13 @@ struct BuiltContainer {
 BuiltContainer BuildContainer(const nlohmann::json& description,
                               const std::filesystem::path& baseDir = {});
 
+// The software image a description's heap carries, and the flash address it
+// is written to; empty when the heap has no "image".
+struct DescribedImage {
+  uint32_t address = 0;
+  std::vector<uint8_t> bytes;
+};
+DescribedImage DescribedHeapImage(const nlohmann::json& description,
+                                  const std::filesystem::path& baseDir = {});
+
 }  // namespace xbitool

@@ -23,7 +23,8 @@ using json = nlohmann::ordered_json;
 
 int usage() {
   std::cerr << "usage: xbitool build DESCRIPTION.json OUT\n"
-               "       xbitool info [--json] FILE\n";
+               "       xbitool info [--json] FILE\n"
+               "       xbitool image DESCRIPTION.json OUT\n";
   return 2;
 }
 
@@ -258,10 +259,37 @@ int build(const std::string& descriptionPath, const std::string& outPath) {
 
 }  // namespace
 
+// Writes the software image of a description on its own and prints its flash
+// address, so a flash image read back from a phone can be compared with it.
+int image(const std::string& descriptionPath, const std::string& outPath) {
+  std::ifstream in(descriptionPath);
+  if (!in) {
+    std::cerr << "xbitool: cannot read " << descriptionPath << "\n";
+    return 2;
+  }
+  try {
+    const xbitool::DescribedImage described = xbitool::DescribedHeapImage(
+        nlohmann::json::parse(in), std::filesystem::path(descriptionPath).parent_path());
+    std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(described.bytes.data()),
+              static_cast<std::streamsize>(described.bytes.size()));
+    if (!out) {
+      std::cerr << "xbitool: cannot write " << outPath << "\n";
+      return 2;
+    }
+    std::cout << described.address << " " << described.bytes.size() << "\n";
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "xbitool: " << descriptionPath << ": " << e.what() << "\n";
+    return 2;
+  }
+}
+
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 3 && args[0] == "build") return build(args[1], args[2]);
   if (args.size() == 2 && args[0] == "info") return info(args[1], false);
+  if (args.size() == 3 && args[0] == "image") return image(args[1], args[2]);
   if (args.size() == 3 && args[0] == "info" && args[1] == "--json") return info(args[2], true);
   return usage();
 }
