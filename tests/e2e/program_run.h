@@ -1,0 +1,61 @@
+// Runs the real UpdateTool program file as an owner's terminal would, with
+// standard input not a terminal, and collects what it prints.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace e2e {
+
+class ProgramRun {
+ public:
+  // Starts `program` with `arguments` in `directory`, the environment of the
+  // test plus `environment` ("NAME=value").
+  ProgramRun(const std::string& program, const std::vector<std::string>& arguments,
+             const std::string& directory, const std::vector<std::string>& environment);
+  ~ProgramRun();  // kills a program still running
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+
+  // Waits until the output holds `text`; false after `timeout`.
+  bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout);
+  void Signal(int signal);
+  // Waits for the end and returns the exit status (-1 when it was killed
+  // after `timeout` or ended by a signal).
+  int Wait(std::chrono::milliseconds timeout);
+  std::string Output();
+
+ private:
+  pid_t pid_ = -1;
+  int outputFd_ = -1;
+  std::thread reader_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string output_;
+  bool ended_ = false;
+  int status_ = -1;
+};
+
+// A temporary directory, removed with its contents at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& text);
+
+}  // namespace e2e

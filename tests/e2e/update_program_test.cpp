@@ -1,0 +1,267 @@
+// Whole updates: the real UpdateTool program file, with the payload the build
+// appended, driven through its terminal front end against simulated phones
+// on pseudo-terminals.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "doralex/doralex.h"
+#include "phonesim/simulator.h"
+#include "program_run.h"
+#include "texts/text_lines.h"
+#include "xbi_builder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::ProgramRun;
+using e2e::ReadFile;
+using e2e::TempDir;
+using e2e::WriteFile;
+
+// The host's waits, shortened; the library's and the phone's stay as they are.
+constexpr const char* kShortWaits =
+    "UPDATETOOL_HOST_TIMINGS=initNotifyDelayMs=0,probeAnswerWaitMs=300,probeOpenFailWaitMs=50,"
+    "manualPreCheckWaitMs=100,searchResultWaitMs=50,updatePollMs=50,finalStepWaitMs=50";
+
+constexpr auto kRunLimit = 120s;
+
+struct Outcome {
+  int status = -1;
+  std::string output;
+  std::string trace;
+};
+
+class UpdateProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir_.path().empty());
+    // Tracing is on when the file exists in the working directory.
+    WriteFile(dir_.File("QuorTest.txt"), "old trace\r\n");
+    setCodePage(1252);
+    ASSERT_TRUE(loadLanguageTable(139));
+  }
+
+  // A phone on its own pseudo-terminal, as the next COM port.
+  phonesim::Simulator* AddPhone(const std::string& scenario) {
+    std::string error;
+    phones_.push_back(phonesim::Simulator::OnPty(scenario, &error));
+    EXPECT_TRUE(phones_.back()) << error;
+    return phones_.back().get();
+  }
+
+  void WriteTable() {
+    std::string table;
+    for (size_t i = 0; i < phones_.size(); ++i) {
+      table += "\\Device\\Serial" + std::to_string(i) + " COM" + std::to_string(i + 1) + " " +
+               phones_[i]->slave_path() + "\n";
+    }
+    WriteFile(dir_.File("serialcomm"), table);
+  }
+
+  std::unique_ptr<ProgramRun> Start(std::vector<std::string> arguments) {
+    WriteTable();
+    arguments.insert(arguments.begin(), "--cli");
+    return std::make_unique<ProgramRun>(
+        UPDATETOOL_PROGRAM, arguments, dir_.path(),
+        std::vector<std::string>{"UPDATETOOL_SERIALCOMM=" + dir_.File("serialcomm"), kShortWaits});
+  }
+
+  Outcome Finish(ProgramRun& run) {
+    Outcome outcome;
+    outcome.status = run.Wait(kRunLimit);
+    outcome.output = run.Output();
+    outcome.trace = ReadFile(dir_.File("QuorTest.txt"));
+    for (auto& phone : phones_) phone->Stop();
+    return outcome;
+  }
+
+  Outcome Run(std::vector<std::string> arguments) {
+    auto run = Start(std::move(arguments));
+    return Finish(*run);
+  }
+
+  // The container's image, where the update must have written it.
+  static void ExpectFlashHoldsContainerImage(const phonesim::Simulator& phone) {
+    std::ifstream in(UPDATETOOL_CONTAINER_JSON);
+    const xbitool::DescribedImage image = xbitool::DescribedHeapImage(nlohmann::json::parse(in));
+    ASSERT_FALSE(image.bytes.empty());
+    const phonesim::FlashImage flash = phone.Flash();
+    ASSERT_GE(flash.bytes().size(), image.address + image.bytes.size());
+    EXPECT_TRUE(std::equal(image.bytes.begin(), image.bytes.end(), flash.bytes().begin() + image.address))
+        << "the phone's flash differs from the container's image";
+  }
+
+  static std::string English(int line) { return codePageToUtf8(textLine(line), 1252); }
+
+  // The error line the owner reads for the latest library error the trace names.
+  static std::string ErrorLineOfTracedError(const std::string& trace) {
+    std::smatch match;
+    std::string last;
+    uint32_t code = 0;
+    for (auto it = std::sregex_iterator(trace.begin(), trace.end(), std::regex("Lib Error ([0-9a-f]+): ([^\r]*)"));
+         it != std::sregex_iterator(); ++it) {
+      code = static_cast<uint32_t>(std::stoul((*it)[1].str(), nullptr, 16));
+      last = (*it)[2].str();
+    }
+    const dlx::ErrorTextRow* row = dlx::FindErrorText(code);
+    if (row == nullptr) return {};
+    if (row->alternateCode >= 0xF00 && row->alternateCode <= 0xF07) {
+      return English(47 + static_cast<int>(row->alternateCode - 0xF00));
+    }
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%x ", code);
+    return hex + last;
+  }
+
+  TempDir dir_;
+  std::vector<std::unique_ptr<phonesim::Simulator>> phones_;
+};
+
+// Lines of the trace in the order given, each after the one before.
+void ExpectInOrder(const std::string& text, const std::vector<std::string>& parts) {
+  size_t at = 0;
+  for (const std::string& part : parts) {
+    const size_t found = text.find(part, at);
+    ASSERT_NE(found, std::string::npos) << "missing, or out of order: \"" << part << "\"\n" << text;
+    at = found + part.size();
+  }
+}
+
+TEST_F(UpdateProgram, UpdatesAHealthyPhoneAndWritesTheContainersImage) {
+  phonesim::Simulator* phone = AddPhone("{}");
+  const Outcome outcome = Run({"--accept-agreement", "--yes"});
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  ExpectFlashHoldsContainerImage(*phone);
+  ExpectInOrder(outcome.output, {English(16), English(4), English(18), English(23), English(26) + " COM1 ",
+                                 English(29), English(32), English(35), English(38), English(39)});
+  EXPECT_EQ(outcome.trace.find("old trace"), std::string::npos) << "each run starts the trace anew";
+  ExpectInOrder(outcome.trace, {"R10/R11/R12/R12X UpdateTool Version Nr. 1.03\r\n",
+                                "\r\nBegin Initialisation.\r\n",
+                                "Library Version (whole wrapper)\t2.30\r\n",
+                                "Library Version (serial DLL)\t1.35\r\n",
+                                "Read Kennung: QVX_UDT\r\n",
+                                "\r\nInformation About Software:\r\n",
+                                "Product Type R10\r\n",
+                                "Found 1 COM-Port(s).\r\n",
+                                "End Initialisation.\r\n",
+                                "Agree with license agreements!",
+                                "Looking for mobile.\r\n",
+                                "AT Request with 57600 at COM1\r\n",
+                                "IMEI: 351234567890123\r\n",
+                                "\r\nInformation about Mobile Software:\r\n",
+                                "Mobile found at COM1 with 57600Baud.\r\n",
+                                "Mobile Voltage: 4000mV.\r\n\r\n",
+                                "Begin transmission with 115200Baud.\r\n",
+                                "Transferring new Mobile-SW\r\n",
+                                "Update was successful.\r\n",
+                                "Testing new Mobile-SW\r\n",
+                                "Update success!!!\r\n"});
+  EXPECT_EQ(outcome.trace.find("Library Version (BootStrapLoader-DLL)"), std::string::npos);
+}
+
+TEST_F(UpdateProgram, NoPhoneOnAnyPortEndsWithTheOfferRefused) {
+  AddPhone(R"({"initial_mode": "off"})");
+  const Outcome outcome = Run({"--accept-agreement", "--yes"});
+  EXPECT_EQ(outcome.status, 20) << outcome.output;
+  ExpectInOrder(outcome.output, {English(56), English(58), English(59)});
+  ExpectInOrder(outcome.trace, {"Looking for mobile.\r\n", "No Mobile found!\r\n"});
+}
+
+struct BatteryCase {
+  const char* name;
+  int millivolts;
+  int status;
+};
+
+class Battery : public UpdateProgram, public ::testing::WithParamInterface<BatteryCase> {};
+
+TEST_P(Battery, BelowThreeVoltsSixHundredFiftyIsRefused) {
+  const BatteryCase& c = GetParam();
+  phonesim::Simulator* phone = AddPhone(R"({"voltage_mv": )" + std::to_string(c.millivolts) + "}");
+  const Outcome outcome = Run({"--accept-agreement", "--yes"});
+  EXPECT_EQ(outcome.status, c.status) << outcome.output;
+  if (c.status == 21) {
+    ExpectInOrder(outcome.output, {English(45), "3.649 V"});
+    EXPECT_TRUE(phone->Report()["blocks"].empty());
+  } else {
+    ExpectFlashHoldsContainerImage(*phone);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Voltage, Battery,
+                         ::testing::Values(BatteryCase{"TooLow", 3649, 21}, BatteryCase{"JustEnough", 3650, 0}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(UpdateProgram, ManualStartOnASilentPhoneThatIsSwitchedOn) {
+  phonesim::Simulator* phone = AddPhone(R"({"initial_mode": "silent"})");
+  const Outcome outcome = Run({"--accept-agreement", "--yes", "--port", "COM1"});
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  ExpectInOrder(outcome.output, {English(16), English(64), English(38)});
+  ExpectInOrder(outcome.trace, {"Manuel Update Start Select = COM1!", "Pre Check No Success!\r\n",
+                                "Begin transmission with 115200Baud.\r\n", "Update success!!!\r\n"});
+  ExpectFlashHoldsContainerImage(*phone);
+}
+
+TEST_F(UpdateProgram, AVersionDowngradeIsRefusedWithTheComposedLine) {
+  phonesim::Simulator* phone = AddPhone(R"({"svn": "0x61"})");
+  const Outcome outcome = Run({"--accept-agreement", "--yes"});
+  EXPECT_EQ(outcome.status, 24) << outcome.output;
+  EXPECT_NE(outcome.trace.find("You are trying to update a SW Version SVN: 60 into a Mobile with SVN: 61\r\n"),
+            std::string::npos)
+      << outcome.trace;
+  EXPECT_NE(outcome.trace.find("Lib Error 60c: Error : SW-Version is incompatible"), std::string::npos);
+  EXPECT_NE(outcome.output.find(English(49)), std::string::npos) << outcome.output;
+  EXPECT_TRUE(phone->Report()["blocks"].empty());
+}
+
+TEST_F(UpdateProgram, ACablePulledWhileWritingFailsTheUpdateWithItsError) {
+  AddPhone(R"({"faults": {"close_at": {"block": 40}}})");
+  const Outcome outcome = Run({"--accept-agreement", "--yes"});
+  EXPECT_EQ(outcome.status, 24) << outcome.output;
+  ExpectInOrder(outcome.trace, {"Transferring new Mobile-SW\r\n", "update error occurred.\r\n", "Lib Error "});
+  const std::string line = ErrorLineOfTracedError(outcome.trace);
+  ASSERT_FALSE(line.empty()) << outcome.trace;
+  EXPECT_NE(outcome.output.find(line), std::string::npos) << outcome.output;
+  EXPECT_EQ(outcome.output.find(English(38)), std::string::npos) << "a failure must not read as success";
+}
+
+TEST_F(UpdateProgram, TwoPortsThePhoneOnTheSecond) {
+  AddPhone(R"({"initial_mode": "off"})");
+  phonesim::Simulator* phone = AddPhone("{}");
+  const Outcome outcome = Run({"--accept-agreement", "--yes"});
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  ExpectInOrder(outcome.output, {" 2 " + English(24), English(25) + " 1 ", "  50%", English(25) + " 2 ", "  100%",
+                                 English(26) + " COM2 "});
+  ExpectFlashHoldsContainerImage(*phone);
+}
+
+TEST_F(UpdateProgram, CtrlCIsRefusedWhileTheFlashIsWritten) {
+  phonesim::Simulator* phone = AddPhone("{}");
+  auto run = Start({"--accept-agreement", "--yes"});
+  ASSERT_TRUE(run->WaitForOutput(English(32), 60s)) << run->Output();
+  run->Signal(SIGINT);
+  ASSERT_TRUE(run->WaitForOutput(English(8), 10s)) << run->Output();
+  run->Signal(SIGTERM);
+  const Outcome outcome = Finish(*run);
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  ExpectInOrder(outcome.output, {English(6), English(7), English(8), English(38)});
+  EXPECT_NE(outcome.trace.find("Try to break at Transfering SW \r\n"), std::string::npos);
+  ExpectFlashHoldsContainerImage(*phone);
+}
+
+TEST_F(UpdateProgram, WithoutATerminalTheAgreementNeedsItsOption) {
+  AddPhone("{}");
+  const Outcome outcome = Run({"--yes"});
+  EXPECT_EQ(outcome.status, 30) << outcome.output;
+  EXPECT_NE(outcome.output.find(English(66)), std::string::npos);
+}
+
+}  // namespace
