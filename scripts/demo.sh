@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine, builds UpdateTool with its demo payload,
+# starts a simulated phone on a pseudo-terminal mapped to COM1 and runs a whole
+# update with the terminal front end; then checks the phone's flash against the
+# container. Usage: bash scripts/demo.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+
+build=build/demo
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DUPDATETOOL_TESTS=OFF -DUPDATETOOL_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target UpdateTool phonesim xbitool
+
+work=$(mktemp -d /tmp/updatetool-demo-XXXXXX)
+phone_pid=""
+cleanup() {
+  if [ -n "$phone_pid" ]; then kill "$phone_pid" 2>/dev/null || true; wait "$phone_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The simulated phone: a healthy R10 on a pty; it writes its flash at the end.
+"$build/tools/phonesim/phonesim" --scenario tools/phonesim/examples/healthy.json --link "$work/phone" \
+  --flash-out "$work/flash.bin" --report "$work/report.json" > "$work/phonesim.out" &
+phone_pid=$!
+for _ in $(seq 50); do [ -e "$work/phone" ] && break; sleep 0.1; done
+printf '\\Device\\Serial0 COM1 %s\n' "$work/phone" > "$work/serialcomm"
+
+status=0
+UPDATETOOL_SERIALCOMM="$work/serialcomm" "$build/app/UpdateTool" --cli --accept-agreement --yes || status=$?
+kill "$phone_pid"; wait "$phone_pid" 2>/dev/null || true; phone_pid=""
+if [ "$status" -ne 0 ]; then
+  echo "demo: UpdateTool ended with status $status" >&2
+  exit "$status"
+fi
+
+read -r address length < <("$build/tools/xbitool/xbitool" image app/demo-container.json "$work/image.bin")
+if cmp --ignore-initial=0:"$address" --bytes="$length" "$work/image.bin" "$work/flash.bin"; then
+  echo "demo: the phone's flash holds the container's image ($length bytes at $address)."
+else
+  echo "demo: the phone's flash differs from the container's image" >&2
+  exit 1
+fi
