@@ -30,7 +30,7 @@ struct LanguageRecord {
 // The table loaded for every primary language no record names.
 constexpr int kEnglishResource = 139;
 
-// All 30 records, in the order of the English names.
+// All 30 records (Brazilian follows Portuguese).
 std::span<const LanguageRecord> allLanguages();
 
 // The record with this table number, or nullptr.
