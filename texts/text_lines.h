@@ -12,8 +12,10 @@ constexpr int kTextLineCount = 79;
 std::string textLine(int n);
 
 // Loads table `resource` (139 English, ...) into the text lines, converted with
-// the current code page. True on success; false when the table cannot be had
-// (the error lines then show line 43 of the previous table).
+// the current code page. True on success; false when the table cannot be had,
+// and then the previous texts stay: out of memory (the error lines then show
+// line 43 of the previous table), a table not compiled in, or a conversion
+// that yields nothing (traced; the error lines are left alone).
 bool loadLanguageTable(int resource);
 
 // The code page a table is converted with (1252, 1251, 936, ...).
