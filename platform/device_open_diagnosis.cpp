@@ -6,6 +6,7 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +14,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <vector>
 
 namespace platform {
@@ -102,9 +105,38 @@ std::string processName(const std::string& pid) {
   return name;
 }
 
-// Processes with a descriptor on the device, as far as /proc lets us see
-// (another user's descriptors are hidden from an ordinary user).
-std::vector<std::string> holdersOf(const std::string& path) {
+std::string holderName(const std::string& pid) {
+  if (pid == std::to_string(getpid())) return "this program (process " + pid + ")";
+  return "\"" + processName(pid) + "\" (process " + pid + ")";
+}
+
+// Processes holding the device's lock, from the kernel's list of file locks
+// ("1: FLOCK  ADVISORY  WRITE 4711 00:18:3 0 EOF": pid, then the file system's
+// major:minor in hex and the inode).
+std::vector<std::string> lockHoldersOf(const struct stat& device) {
+  std::vector<std::string> holders;
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream fields(line);
+    std::string number, kind, advisory, access, pid, where;
+    if (!(fields >> number >> kind >> advisory >> access >> pid >> where)) continue;
+    if (kind != "FLOCK") continue;  // also skips waiters ("1: -> FLOCK ...")
+    unsigned major = 0, minor = 0;
+    unsigned long inode = 0;
+    if (std::sscanf(where.c_str(), "%x:%x:%lu", &major, &minor, &inode) != 3) continue;
+    if (major == ::major(device.st_dev) && minor == ::minor(device.st_dev) &&
+        inode == device.st_ino && pid.find_first_not_of("0123456789") == std::string::npos) {
+      holders.push_back(holderName(pid));
+    }
+  }
+  return holders;
+}
+
+// Other processes with a descriptor on the device, as far as /proc lets us see
+// (another user's descriptors are hidden from an ordinary user): the holders
+// of a device that keeps other openers out without a lock.
+std::vector<std::string> openersOf(const std::string& path) {
   std::vector<std::string> holders;
   char resolved[PATH_MAX];
   const std::string target = realpath(path.c_str(), resolved) != nullptr ? resolved : path;
@@ -114,6 +146,7 @@ std::vector<std::string> holdersOf(const std::string& path) {
   while (dirent* process = readdir(proc)) {
     const std::string pid = process->d_name;
     if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (pid == self) continue;
     const std::string fdFolder = "/proc/" + pid + "/fd";
     DIR* fds = opendir(fdFolder.c_str());
     if (fds == nullptr) continue;
@@ -131,15 +164,19 @@ std::vector<std::string> holdersOf(const std::string& path) {
       }
     }
     closedir(fds);
-    if (!holds) continue;
-    if (pid == self) {
-      holders.push_back("this program (process " + pid + ")");
-    } else {
-      holders.push_back("\"" + processName(pid) + "\" (process " + pid + ")");
-    }
+    if (holds) holders.push_back(holderName(pid));
   }
   closedir(proc);
   return holders;
+}
+
+std::vector<std::string> holdersOf(const std::string& path) {
+  struct stat device {};
+  if (stat(path.c_str(), &device) == 0) {
+    std::vector<std::string> holders = lockHoldersOf(device);
+    if (!holders.empty()) return holders;
+  }
+  return openersOf(path);
 }
 
 std::string describeBusy(const std::string& path, int error) {
