@@ -58,6 +58,9 @@ OpenError openErrorFor(int error) {
     case EBUSY:
     case EWOULDBLOCK:
       return OpenError::Busy;
+    case EACCES:
+    case EPERM:
+      return OpenError::PermissionDenied;
     default:
       return OpenError::Failed;
   }

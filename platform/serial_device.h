@@ -14,9 +14,10 @@ enum class Parity { None, Even, Odd };
 
 enum class OpenError {
   None,
-  NotFound,  // no such device path
-  Busy,      // held by another opener (this process or another one)
-  Failed,    // any other reason (not a terminal, permission, ...)
+  NotFound,          // no such device path
+  Busy,              // held by another opener (this process or another one)
+  Failed,            // any other reason (not a terminal, ...)
+  PermissionDenied,  // the user may not open the device (describeOpenFailure says why)
 };
 
 // Result of a read: the bytes that arrived within the time-out, and whether

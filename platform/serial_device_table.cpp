@@ -101,11 +101,13 @@ std::vector<SerialTableEntry> DeriveSerialDeviceTable(const std::string& sysClas
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
     return a.number < b.number;
   });
+  // The device names take the form the port discovery accepts as a serial
+  // device ("\Device\Serial0" for COM1, ...): a path such as /dev/ttyUSB0
+  // would fail its plausibility rules and no port would ever be found.
   std::vector<SerialTableEntry> table;
-  int com = 1;
-  for (const Candidate& candidate : candidates) {
-    std::string path = "/dev/" + candidate.name;
-    table.push_back({path, "COM" + std::to_string(com++), path});
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    table.push_back({"\\Device\\Serial" + std::to_string(i), "COM" + std::to_string(i + 1),
+                     "/dev/" + candidates[i].name});
   }
   return table;
 }

@@ -12,7 +12,7 @@
 namespace platform {
 
 struct SerialTableEntry {
-  std::string deviceName;  // e.g. "\Device\Serial0" or "/dev/ttyUSB0"
+  std::string deviceName;  // e.g. "\Device\Serial0"
   std::string portName;    // e.g. "COM1"
   std::string devicePath;  // e.g. "/dev/ttyUSB0"
 };

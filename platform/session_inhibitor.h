@@ -3,14 +3,20 @@
 // bus. Without a system bus (or logind) nothing is held and the program runs on.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 namespace platform {
 
+// How long the bus may take to connect and to answer the request: a bus that
+// accepts the connection but never answers must not hold up the update.
+constexpr uint32_t kInhibitCallTimeoutMs = 2000;
+
 class SessionInhibitor {
  public:
   SessionInhibitor();
+  explicit SessionInhibitor(uint32_t callTimeoutMs);
   ~SessionInhibitor();  // releases a lock still held
   SessionInhibitor(const SessionInhibitor&) = delete;
   SessionInhibitor& operator=(const SessionInhibitor&) = delete;

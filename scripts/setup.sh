@@ -9,6 +9,7 @@ packages=(
   libssl-dev openssl
   nlohmann-json3-dev
   python3
+  libsystemd-dev dbus-daemon
 )
 
 missing=()

@@ -87,15 +87,18 @@ TEST(SerialDeviceTable, DerivedFromPresentSerialDevicesInAStableOrder) {
   addTty(root, "ttyAMA0", true, nullptr);
 
   auto entries = DeriveSerialDeviceTable(root.string());
-  std::vector<std::pair<std::string, std::string>> got;
-  for (const auto& e : entries) {
-    EXPECT_EQ(e.deviceName, e.devicePath);
-    got.emplace_back(e.portName, e.devicePath);
-  }
-  std::vector<std::pair<std::string, std::string>> expected = {
-      {"COM1", "/dev/ttyS0"},   {"COM2", "/dev/ttyS2"},   {"COM3", "/dev/ttyS10"},
-      {"COM4", "/dev/ttyUSB0"}, {"COM5", "/dev/ttyUSB1"}, {"COM6", "/dev/ttyACM0"},
-      {"COM7", "/dev/ttyAMA0"},
+  std::vector<std::vector<std::string>> got;
+  for (const auto& e : entries) got.push_back({e.deviceName, e.portName, e.devicePath});
+  // Device names in the serial form the port discovery accepts, numbered in
+  // COM order; the path stays the device's own.
+  std::vector<std::vector<std::string>> expected = {
+      {"\\Device\\Serial0", "COM1", "/dev/ttyS0"},
+      {"\\Device\\Serial1", "COM2", "/dev/ttyS2"},
+      {"\\Device\\Serial2", "COM3", "/dev/ttyS10"},
+      {"\\Device\\Serial3", "COM4", "/dev/ttyUSB0"},
+      {"\\Device\\Serial4", "COM5", "/dev/ttyUSB1"},
+      {"\\Device\\Serial5", "COM6", "/dev/ttyACM0"},
+      {"\\Device\\Serial6", "COM7", "/dev/ttyAMA0"},
   };
   EXPECT_EQ(got, expected);
   EXPECT_TRUE(DeriveSerialDeviceTable((root / "missing").string()).empty());

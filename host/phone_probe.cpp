@@ -1,0 +1,143 @@
+#include "host/phone_probe.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "doralex/doralex.h"
+#include "doralex/types.h"
+#include "host/host_timings.h"
+#include "host/shared_state.h"
+#include "host/trace.h"
+#include "platform/device_open_diagnosis.h"
+#include "platform/serial_device.h"
+#include "platform/serial_device_table.h"
+
+namespace {
+
+constexpr std::size_t kAnswerCapacity = 200;
+constexpr std::size_t kImeiLength = 15;
+
+constexpr const char* kIdentityCommand = "AT+CGSN;I9\r\n";
+constexpr std::size_t kIdentityMinimumAnswer = 14;
+constexpr const char* kSwitchCommand = "AT^SQWE=2\r\n";
+constexpr std::size_t kSwitchMinimumAnswer = 13;
+
+void waitMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool containsAny(const char* text, std::initializer_list<const char*> words) {
+  return std::any_of(words.begin(), words.end(),
+                     [text](const char* word) { return std::strstr(text, word) != nullptr; });
+}
+
+// The answer to one command: at most 200 bytes as a terminated text.
+struct Answer {
+  char text[kAnswerCapacity + 1];
+};
+
+// Sends the command, gives the phone its time to answer and takes what is
+// waiting (up to the buffer's size). False when fewer than `minimum` bytes
+// arrived or the read failed.
+bool exchange(platform::SerialDevice& device, const char* command, std::size_t minimum,
+              Answer* answer) {
+  std::memset(answer->text, 0, sizeof answer->text);
+  device.write(reinterpret_cast<const uint8_t*>(command), std::strlen(command));
+  waitMs(hostTimings().probeAnswerWaitMs);
+  const int waiting = device.bytesWaiting();
+  if (waiting < 0 || static_cast<std::size_t>(waiting) < minimum) return false;
+  const std::size_t count = std::min(static_cast<std::size_t>(waiting), kAnswerCapacity);
+  // The bytes are in the input queue already: no need to wait for them.
+  const platform::ReadResult read =
+      device.read(reinterpret_cast<uint8_t*>(answer->text), count, 0);
+  if (read.failed || read.count != count) return false;
+  answer->text[count] = '\0';
+  return true;
+}
+
+void traceAnswer(const char* heading, const Answer& answer) {
+  if (!traceEnabled()) return;
+  traceAppend("%s", heading);
+  traceAppend("%s", answer.text);
+}
+
+// Why the device cannot be opened, when the system can tell (missing rights,
+// another program holding it).
+void traceOpenFailure(int port) {
+  if (!traceEnabled()) return;
+  const std::optional<std::string> path = platform::SerialDevicePath(port);
+  if (!path) return;
+  const std::string reason = platform::describeOpenFailure(*path);
+  if (!reason.empty()) traceAppend("%s\r\n", reason.c_str());
+}
+
+// The 15 characters after the empty line that ends the serial number's
+// answer, or fewer when the answer ends before them.
+void traceImei(const Answer& answer) {
+  const char* emptyLine = std::strstr(answer.text, "\r\n\r\n");
+  if (emptyLine == nullptr || !traceEnabled()) return;
+  const char* imei = emptyLine + 4;
+  const std::size_t length = strnlen(imei, kImeiLength);
+  traceAppend("IMEI: %.*s\r\n", static_cast<int>(length), imei);
+}
+
+}  // namespace
+
+bool ProbePhone(int port, uint32_t speed) {
+  portIndex.store(port);
+  updateSpeed.store(speed);
+  if (port < 0 || port >= dlx::kPortCount) return false;
+
+  if (traceEnabled()) {
+    traceAppend("AT Request with %d at COM%d\r\n", static_cast<int>(speed), port + 1);
+  }
+  if (!dlx::ProbeComPort(port, speed)) {
+    traceOpenFailure(port);
+    waitMs(hostTimings().probeOpenFailWaitMs);
+    return false;
+  }
+  if (traceEnabled()) traceAppend("COM Port and Speed OK\r\n");
+
+  std::unique_ptr<platform::SerialDevice> device;
+  if (const std::optional<std::string> path = platform::SerialDevicePath(port)) {
+    device = platform::SerialDevice::open(*path, nullptr);
+  }
+  if (!device) {
+    traceOpenFailure(port);
+    waitMs(hostTimings().probeOpenFailWaitMs);
+    return false;
+  }
+  // A phone in its normal mode talks 8N1; its own time-outs are left alone.
+  (void)device->configure(speed, platform::Parity::None, false);
+
+  Answer answer;
+  if (!exchange(*device, kIdentityCommand, kIdentityMinimumAnswer, &answer)) return false;
+  if (traceEnabled()) {
+    traceAppend("\r\nAnswer");
+    traceAppend(" - ");
+    traceAppend("OK\r\n");
+  }
+  traceAnswer("Answer of AT request:\r\n", answer);
+
+  if (std::strstr(answer.text, "ERROR") != nullptr) {
+    // The phone refused the identity request in its current state; switch it
+    // over and ask again.
+    if (!exchange(*device, kSwitchCommand, kSwitchMinimumAnswer, &answer)) return false;
+    traceAnswer("\r\nAnswer of AT^SQWE=2 request:\r\n", answer);
+    if (!exchange(*device, kIdentityCommand, kIdentityMinimumAnswer, &answer)) return false;
+    traceAnswer("Answer of AT request:\r\n", answer);
+  }
+
+  if (!containsAny(answer.text, {"Quorvex", "QUORVEX", "quorvex"})) return false;
+  if (!containsAny(answer.text, {"R10", "R11", "R12", "R12X"})) {
+    if (traceEnabled()) traceAppend("No correct answer of AT request!!\r\n");
+    return false;
+  }
+  traceImei(answer);
+  return true;
+}
