@@ -131,7 +131,7 @@ void TerminalFrontEnd::tick() {
     if (critical) {
       std::string status;
       inhibitor_.acquire("UpdateTool", "The phone's software is being written", &status);
-      if (traceEnabled()) traceLine(status.c_str());
+      if (traceEnabled()) traceLine(("Session inhibitor: " + status).c_str());
     } else {
       inhibitor_.release();
     }

@@ -35,6 +35,10 @@ Conversion parseConversion(std::string_view spec) {
   return conversion;
 }
 
+// The specification is built here from a checked shape and a letter chosen to
+// match the value's type, so it cannot read a wrong type or write anywhere.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
 template <typename... Value>
 std::string format(const std::string& spec, Value... value) {
   char buffer[256];
@@ -46,6 +50,7 @@ std::string format(const std::string& spec, Value... value) {
   text.resize(static_cast<size_t>(written));
   return text;
 }
+#pragma GCC diagnostic pop
 
 std::string formatText(const Conversion& c, const char* text) {
   return format("%" + c.shape + "s", text);
@@ -132,7 +137,9 @@ std::string composeLibraryMessage(const char* message, const dlx::LibraryErrorEn
 std::string alternateErrorText(uint32_t alternateCode) {
   if (alternateCode >= 0xF00 && alternateCode <= 0xF07) return textLine(47 + static_cast<int>(alternateCode - 0xF00));
   if (alternateCode == 0xFFF) return textLine(55);
-  return format("Unknown Alternate Error Number %d occured", static_cast<int>(alternateCode));
+  char text[64];
+  std::snprintf(text, sizeof text, "Unknown Alternate Error Number %d occured", static_cast<int>(alternateCode));
+  return text;
 }
 
 void composeErrorText(uint16_t channel) {
@@ -140,7 +147,8 @@ void composeErrorText(uint16_t channel) {
   const uint32_t code = entry.code & 0xFFFF;
   const dlx::ErrorTextRow* row = dlx::FindErrorText(code);
   if (row == nullptr) {
-    const std::string unknown = format("Unknown Error Number %d occured", static_cast<int>(code));
+    char unknown[64];
+    std::snprintf(unknown, sizeof unknown, "Unknown Error Number %d occured", static_cast<int>(code));
     setLibraryErrorText(unknown);
     setErrorLine1(unknown);
     return;
@@ -154,6 +162,8 @@ void composeErrorText(uint16_t channel) {
   if (alternate != 0) {
     setErrorLine1(alternateErrorText(alternate));
   } else {
-    setErrorLine1(format("%x %s", code, composed.c_str()));
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%x ", code);
+    setErrorLine1(hex + composed);
   }
 }

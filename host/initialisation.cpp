@@ -53,19 +53,15 @@ int fail(NotificationSink* view, InitFailure failure, bool release, const char* 
 }
 
 void traceLibraryVersions() {
-  static const char* const kLines[] = {
-      "Library Version (whole wrapper)\t%d.%d\r\n",
-      "Library Version (serial DLL)\t%d.%d\r\n",
-      "Library Version (BootStrapLoader-DLL)\t%d.%d\r\n",
-      "Library Version (MobileSW-Part)\t%d.%d\r\n",
-  };
+  static const char* const kParts[] = {"whole wrapper", "serial DLL", "BootStrapLoader-DLL", "MobileSW-Part"};
   dlx::LibraryInfo info{};
   info.size = sizeof(dlx::LibraryInfo);
   progress(14);
   for (int part = 0; part < 4; ++part) {
     if (dlx::GetLibraryInfo(&info, part) != 1) continue;
     if (traceEnabled()) {
-      traceAppend(kLines[part], static_cast<int>(info.major), static_cast<int>(info.minor));
+      traceAppend("Library Version (%s)\t%d.%d\r\n", kParts[part], static_cast<int>(info.major),
+                  static_cast<int>(info.minor));
     }
   }
 }

@@ -23,7 +23,13 @@ float transferProgressPercent(int phase, unsigned done, unsigned total) {
 
 namespace {
 
-int shown(float percent) { return static_cast<int>(std::trunc(percent)); }
+// The number shown and the bar's position: the integer part, kept within the
+// bar's range (counts outside the formulas' assumptions give values beyond it).
+int shown(float percent) {
+  if (!(percent > 0.0f)) return 0;
+  if (percent > 100.0f) return 100;
+  return static_cast<int>(std::trunc(percent));
+}
 
 }  // namespace
 

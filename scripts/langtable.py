@@ -11,12 +11,19 @@ text line n of the table. Lines that stay empty in every language must be
 empty in the draft too; every other line must carry text.
 """
 import sys
+import unicodedata
 
 LINE_COUNT = 79
 EMPTY_LINES = {15, 17, 21, 28, 30, 33, 36, 40, 57, 65, 67, 73, 77}
 AGREEMENT_LINES = range(66, 80)
-AGREEMENT_WIDTH = 60  # characters; the agreement is drawn small in a narrow dialog
+AGREEMENT_WIDTH = 62  # characters; the agreement is drawn in a 14-pixel font in a 406-pixel box
 BOM = "\ufeff"
+
+
+def width(text):
+    """Characters that take room of their own: combining marks (Thai vowels
+    above and below, Hebrew points) sit on the letter before them."""
+    return sum(1 for c in text if not unicodedata.combining(c) and unicodedata.category(c) != "Mn")
 
 
 def problems(lines):
@@ -31,8 +38,8 @@ def problems(lines):
             found.append(f"line {n} must not be empty")
         if "\r" in text or "\n" in text:
             found.append(f"line {n} holds a line break")
-        if n in AGREEMENT_LINES and len(text) > AGREEMENT_WIDTH:
-            found.append(f"line {n} is {len(text)} characters long (agreement lines at most {AGREEMENT_WIDTH})")
+        if n in AGREEMENT_LINES and width(text) > AGREEMENT_WIDTH:
+            found.append(f"line {n} is {width(text)} characters wide (agreement lines at most {AGREEMENT_WIDTH})")
     return found
 
 
