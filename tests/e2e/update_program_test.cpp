@@ -103,10 +103,10 @@ class UpdateProgram : public ::testing::Test {
 
   // The error line the owner reads for the latest library error the trace names.
   static std::string ErrorLineOfTracedError(const std::string& trace) {
-    std::smatch match;
     std::string last;
     uint32_t code = 0;
-    for (auto it = std::sregex_iterator(trace.begin(), trace.end(), std::regex("Lib Error ([0-9a-f]+): ([^\r]*)"));
+    const std::regex libError("Lib Error ([0-9a-f]+): ([^\r]*)");
+    for (auto it = std::sregex_iterator(trace.begin(), trace.end(), libError);
          it != std::sregex_iterator(); ++it) {
       code = static_cast<uint32_t>(std::stoul((*it)[1].str(), nullptr, 16));
       last = (*it)[2].str();
