@@ -93,8 +93,8 @@ const std::string kIdentityAnswer = "\r\n\r\n351234567890123\r\n\r\nQuorvex R12X
 
 TEST_F(PhoneProbe, AcceptsTheMakersPhoneAndTracesItsImei) {
   bool found = false;
-  const auto commands = probe({{kIdentity, "AT+CGSN;I9\r\r\n\r\n351234567890123\r\nQuorvex R10\r\n"}},
-                              &found);
+  const auto commands =
+      probe({{kIdentity, "AT+CGSN;I9\r\r\n\r\n351234567890123\r\nQuorvex R10\r\n"}}, &found);
   EXPECT_TRUE(found);
   EXPECT_EQ(commands, (std::vector<std::string>{kIdentity}));
   EXPECT_EQ(portIndex.load(), 0);
@@ -118,8 +118,8 @@ TEST_F(PhoneProbe, SwitchesThePhoneOverWhenItAnswersError) {
                                "IMEI: 351234567890123\r\n");
 }
 
-// Answers that end the probe, with what it must have sent and traced.
-struct Refusal {
+// An answer, what the probe decides on it, and what it must have sent and traced.
+struct AnswerCase {
   const char* name;
   std::vector<Step> script;
   bool found;
@@ -129,24 +129,45 @@ struct Refusal {
 };
 
 TEST_F(PhoneProbe, JudgesTheAnswer) {
-  const std::vector<Refusal> cases = {
+  const std::vector<AnswerCase> cases = {
       {"twelve characters are too few for an answer",
-       {{kIdentity, "Quorvex R12\r"}}, false, {kIdentity}, {}, {"Answer"}},
+       {{kIdentity, "Quorvex R12\r"}},
+       false,
+       {kIdentity},
+       {},
+       {"Answer"}},
       {"maker and model without an empty line: no IMEI",
-       {{kIdentity, "QUORVEX R12X phone\r\nOK\r\n"}}, true, {kIdentity}, {"QUORVEX R12X"}, {"IMEI"}},
+       {{kIdentity, "QUORVEX R12X phone\r\nOK\r\n"}},
+       true,
+       {kIdentity},
+       {"QUORVEX R12X"},
+       {"IMEI"}},
       {"a model without the maker",
-       {{kIdentity, "\r\n\r\n351234567890123 R11\r\nOK\r\n"}}, false, {kIdentity},
-       {"351234567890123 R11"}, {"IMEI", "No correct answer"}},
+       {{kIdentity, "\r\n\r\n351234567890123 R11\r\nOK\r\n"}},
+       false,
+       {kIdentity},
+       {"351234567890123 R11"},
+       {"IMEI", "No correct answer"}},
       {"the maker without a supported model",
-       {{kIdentity, "\r\n\r\n351234567890123 quorvex R20\r\n"}}, false, {kIdentity},
-       {"No correct answer of AT request!!\r\n"}, {"IMEI"}},
+       {{kIdentity, "\r\n\r\n351234567890123 quorvex R20\r\n"}},
+       false,
+       {kIdentity},
+       {"No correct answer of AT request!!\r\n"},
+       {"IMEI"}},
       {"a short answer to the switch-over ends the probe",
-       {{kIdentity, "ERROR ERROR ERROR\r\n"}, {kSwitch, "OK OK OK\r\n"}}, false, {kIdentity, kSwitch},
-       {"ERROR ERROR ERROR\r\n"}, {"SQWE"}},
+       {{kIdentity, "ERROR ERROR ERROR\r\n"}, {kSwitch, "OK OK OK\r\n"}},
+       false,
+       {kIdentity, kSwitch},
+       {"ERROR ERROR ERROR\r\n"},
+       {"SQWE"}},
       {"an empty line at the very end: the IMEI is what there is",
-       {{kIdentity, "Quorvex R11 123456\r\n\r\n3512"}}, true, {kIdentity}, {"IMEI: 3512\r\n"}, {}},
+       {{kIdentity, "Quorvex R11 123456\r\n\r\n3512"}},
+       true,
+       {kIdentity},
+       {"IMEI: 3512\r\n"},
+       {}},
   };
-  for (const Refusal& c : cases) {
+  for (const AnswerCase& c : cases) {
     SCOPED_TRACE(c.name);
     // An answer the probe left unread stays in the port's input queue.
     tcflush(peer_.slave(), TCIFLUSH);
@@ -163,8 +184,8 @@ TEST_F(PhoneProbe, JudgesTheAnswer) {
 
 TEST_F(PhoneProbe, TakesAtMostTwoHundredBytesAndNeverReadsPastThem) {
   // 230 bytes wait; the empty line sits 6 bytes before the 200th.
-  std::string answer = "Quorvex R12 " + std::string(178, '.') + "\r\n\r\n" + "123456" + "789012345" +
-                       std::string(21, '#');
+  std::string answer = "Quorvex R12 " + std::string(178, '.') + "\r\n\r\n" + "123456" +
+                       "789012345" + std::string(21, '#');
   ASSERT_EQ(answer.size(), 230u);
   bool found = false;
   probe({{kIdentity, answer}}, &found);
@@ -189,8 +210,8 @@ TEST_F(PhoneProbe, TracesWhyABusyPortCannotBeOpened) {
   EXPECT_FALSE(ProbePhone(0, 57600));
   EXPECT_EQ(trace_.text(), "AT Request with 57600 at COM1\r\n" + peer_.slavePath() +
                                ": Device or resource busy. The device is in use by \"term-holder\" "
-                               "(process " + std::to_string(holder.pid()) +
-                               "); close it and try again.\r\n");
+                               "(process " +
+                               std::to_string(holder.pid()) + "); close it and try again.\r\n");
   EXPECT_TRUE(peer_.receive(1, 0).empty());
 }
 

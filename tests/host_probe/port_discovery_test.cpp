@@ -39,11 +39,11 @@ struct Entry {
 // Each entry on its own, with no port present before it.
 const Entry kEntries[] = {
     {"\\Device\\Serial0", "COM1", true},
-    {"\\Device\\Serial01", "COM1", false},      // leading zero
+    {"\\Device\\Serial01", "COM1", false},  // leading zero
     {"Serial12", "COM12", true},
-    {"\\Device\\Serial3", "COM13", false},      // above COM12
+    {"\\Device\\Serial3", "COM13", false},  // above COM12
     {"\\Device\\Serial3", "COM0", false},
-    {"/dev/ttyUSB0", "COM5", false},            // another driver's name
+    {"/dev/ttyUSB0", "COM5", false},  // another driver's name
     {"\\Device\\VCP0", "COM5", false},
     // COMn: 1 to 99999, at most 8 characters.
     {"COM1", "COM1", true},
@@ -142,11 +142,13 @@ TEST(EnumerateComPorts, GivesUpAfterFiftyEntriesWithoutAPort) {
 TEST(EnumerateComPorts, StopsOnceTwelvePortsAreFound) {
   std::vector<std::string> lines;
   for (int i = 0; i < 6; ++i) {
-    lines.push_back("\\Device\\Serial" + std::to_string(i) + " COM" + std::to_string(i + 1) + " /dev/null");
+    lines.push_back("\\Device\\Serial" + std::to_string(i) + " COM" + std::to_string(i + 1) +
+                    " /dev/null");
   }
   lines.push_back("/dev/ttyACM0 COM7 /dev/null");  // not counted, but walked past
   for (int i = 6; i < 12; ++i) {
-    lines.push_back("\\Device\\Serial" + std::to_string(i) + " COM" + std::to_string(i + 1) + " /dev/null");
+    lines.push_back("\\Device\\Serial" + std::to_string(i) + " COM" + std::to_string(i + 1) +
+                    " /dev/null");
   }
   lines.push_back("\\Device\\Serial12 COM12 /dev/null");  // the 14th entry is never read
   TableFile table(lines);
@@ -161,8 +163,8 @@ TEST(EnumerateComPorts, StopsOnceTwelvePortsAreFound) {
 
 TEST(EnumerateComPorts, CutsNamesToTheTableBuffers) {
   // The cut leaves five digits after \Device\Serial, which passes.
-  TableFile table({"\\Device\\Serial1234567 COM2 /dev/null",
-                   "Serial1 COM3ABCDEFGHIJKLMNOP /dev/null"});
+  TableFile table(
+      {"\\Device\\Serial1234567 COM2 /dev/null", "Serial1 COM3ABCDEFGHIJKLMNOP /dev/null"});
   testsupport::TraceFolder trace;
   EXPECT_EQ(enumerateComPorts(), 1);
   EXPECT_EQ(presentPorts(), (std::vector<int>{2}));
