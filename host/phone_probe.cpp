@@ -53,8 +53,7 @@ bool exchange(platform::SerialDevice& device, const char* command, std::size_t m
   if (waiting < 0 || static_cast<std::size_t>(waiting) < minimum) return false;
   const std::size_t count = std::min(static_cast<std::size_t>(waiting), kAnswerCapacity);
   // The bytes are in the input queue already: no need to wait for them.
-  const platform::ReadResult read =
-      device.read(reinterpret_cast<uint8_t*>(answer->text), count, 0);
+  const platform::ReadResult read = device.read(reinterpret_cast<uint8_t*>(answer->text), count, 0);
   if (read.failed || read.count != count) return false;
   answer->text[count] = '\0';
   return true;

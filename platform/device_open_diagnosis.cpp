@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -45,7 +45,8 @@ User currentUser() {
   std::vector<char> buffer(16384);
   passwd entry{};
   passwd* found = nullptr;
-  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+      found != nullptr) {
     user.name = found->pw_name;
     user.primaryGroup = found->pw_gid;
     user.known = true;
@@ -64,7 +65,8 @@ bool sessionHasGroup(gid_t gid) {
   if (count <= 0) return false;
   std::vector<gid_t> groups(static_cast<std::size_t>(count));
   count = getgroups(count, groups.data());
-  return count > 0 && std::find(groups.begin(), groups.begin() + count, gid) != groups.begin() + count;
+  return count > 0 &&
+         std::find(groups.begin(), groups.begin() + count, gid) != groups.begin() + count;
 }
 
 // The groups the user belongs to now, according to the group database.
@@ -91,11 +93,12 @@ std::string describePermission(const std::string& path, int error) {
            "\" may read and write it: the administrator has to grant access to the device.";
   }
   if (userIsMemberOf(user, info.st_gid) && !sessionHasGroup(info.st_gid)) {
-    return text + " The device belongs to the group \"" + group + "\", which the user \"" + user.name +
-           "\" joined after this login: log in again.";
+    return text + " The device belongs to the group \"" + group + "\", which the user \"" +
+           user.name + "\" joined after this login: log in again.";
   }
-  return text + " The device belongs to the group \"" + group + "\": add your user to it with \"sudo usermod -aG " +
-         group + " " + user.name + "\", then log in again.";
+  return text + " The device belongs to the group \"" + group +
+         "\": add your user to it with \"sudo usermod -aG " + group + " " + user.name +
+         "\", then log in again.";
 }
 
 std::string processName(const std::string& pid) {
@@ -206,7 +209,8 @@ std::string describeOpenFailure(const std::string& path) {
     text = path + ": not a serial device.";
   } else if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
-    text = error == EWOULDBLOCK ? describeBusy(path, EBUSY) : path + ": " + systemReason(error) + ".";
+    text =
+        error == EWOULDBLOCK ? describeBusy(path, EBUSY) : path + ": " + systemReason(error) + ".";
   }
   ::close(fd);
   return text;

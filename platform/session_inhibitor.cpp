@@ -68,15 +68,18 @@ int requestLock(const std::string& who, const std::string& why, uint32_t timeout
   while (r >= 0 && !reply.arrived) {
     r = sd_bus_process(bus, nullptr);
     if (r != 0) continue;  // more to do, or failed
-    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
     if (left.count() <= 0) {
       r = -ETIMEDOUT;
       break;
     }
     r = sd_bus_wait(bus, static_cast<uint64_t>(left.count()));
   }
-  if (!reply.arrived) *status = "not held: no answer from the system bus (" + reasonOf(r) + ")";
-  else *status = reply.status;
+  if (!reply.arrived)
+    *status = "not held: no answer from the system bus (" + reasonOf(r) + ")";
+  else
+    *status = reply.status;
   sd_bus_slot_unref(slot);
   sd_bus_message_unref(call);
   // Nothing is left to send; closing without a flush cannot wait on a bus

@@ -6,7 +6,6 @@
 
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -103,14 +102,14 @@ class UpdateProgram : public ::testing::Test {
 
   // The error line the owner reads for the latest library error the trace names.
   static std::string ErrorLineOfTracedError(const std::string& trace) {
-    std::string last;
-    uint32_t code = 0;
-    const std::regex libError("Lib Error ([0-9a-f]+): ([^\r]*)");
-    for (auto it = std::sregex_iterator(trace.begin(), trace.end(), libError);
-         it != std::sregex_iterator(); ++it) {
-      code = static_cast<uint32_t>(std::stoul((*it)[1].str(), nullptr, 16));
-      last = (*it)[2].str();
-    }
+    const std::string marker = "Lib Error ";
+    const size_t at = trace.rfind(marker);
+    if (at == std::string::npos) return {};
+    const size_t colon = trace.find(": ", at);
+    const size_t end = trace.find("\r\n", at);
+    if (colon == std::string::npos || end == std::string::npos) return {};
+    const uint32_t code = static_cast<uint32_t>(std::stoul(trace.substr(at + marker.size()), nullptr, 16));
+    const std::string last = trace.substr(colon + 2, end - colon - 2);
     const dlx::ErrorTextRow* row = dlx::FindErrorText(code);
     if (row == nullptr) return {};
     if (row->alternateCode >= 0xF00 && row->alternateCode <= 0xF07) {

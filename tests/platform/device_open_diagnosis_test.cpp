@@ -44,7 +44,8 @@ TEST(DeviceOpenDiagnosis, NamesTheProgramHoldingTheDevice) {
     EXPECT_EQ(SerialDevice::open(peer.slavePath(), &error), nullptr);
     EXPECT_EQ(error, OpenError::Busy);
     EXPECT_EQ(describeOpenFailure(peer.slavePath()),
-              peer.slavePath() + ": Device or resource busy. The device is in use by \"term-holder\" (process " +
+              peer.slavePath() +
+                  ": Device or resource busy. The device is in use by \"term-holder\" (process " +
                   std::to_string(holder.pid()) + "); close it and try again.");
   }
   // Held by a layer of this program itself.
@@ -87,8 +88,8 @@ TEST_F(DeviceWithoutPermission, NamesTheGroupToJoinAndTheCommand) {
   while (std::getline(groups, line)) {
     if (line.find(":20:") != std::string::npos) group = line.substr(0, line.find(':'));
   }
-  EXPECT_EQ(text, peer_.slavePath() + ": Permission denied. The device belongs to the group \"" + group +
-                      "\": add your user to it with \"sudo usermod -aG " + group +
+  EXPECT_EQ(text, peer_.slavePath() + ": Permission denied. The device belongs to the group \"" +
+                      group + "\": add your user to it with \"sudo usermod -aG " + group +
                       " nobody\", then log in again.");
 }
 
