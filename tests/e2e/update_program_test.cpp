@@ -237,8 +237,9 @@ TEST_F(UpdateProgram, TwoPortsThePhoneOnTheSecond) {
   phonesim::Simulator* phone = AddPhone("{}");
   const Outcome outcome = Run({"--accept-agreement", "--yes"});
   ASSERT_EQ(outcome.status, 0) << outcome.output;
-  ExpectInOrder(outcome.output, {" 2 " + English(24), English(25) + " 1 ", "  50%", English(25) + " 2 ", "  100%",
-                                 English(26) + " COM2 "});
+  // Each probe adds half; the second port's line may come before or after the half is shown.
+  ExpectInOrder(outcome.output, {" 2 " + English(24), English(25) + " 1 ", "  50%", "  100%", English(26) + " COM2 "});
+  EXPECT_NE(outcome.output.find(English(25) + " 2 "), std::string::npos) << outcome.output;
   ExpectFlashHoldsContainerImage(*phone);
 }
 
