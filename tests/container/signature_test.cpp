@@ -193,6 +193,35 @@ TEST_F(ContainerTest, SignatureSectionFaultsRefuseWith809) {
   }
 }
 
+// Entries of 1, 1 and x signature bytes: S = 61 + x, a block of S + S/3 bytes.
+// With x = 26 the three entries' frames (10 + 10 + 35 bytes below the block's
+// last byte) end exactly where the third table entry ends (12 + 3 * 16 = 60);
+// with x = 25 the block is one byte smaller and the frames would reach into it.
+TEST_F(ContainerTest, SignatureStorageLimitIsTheEntryTable) {
+  struct Case {
+    int lastLength;
+    int result;
+  } cases[] = {{26, 1}, {25, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lastLength);
+    json d = AcceptedDescription();
+    d["signature"] = {{"entries", {{{"key_id", 1}, {"length", 1}}, {{"key_id", 2}, {"length", 1}},
+                                   {{"key_id", 3}, {"length", c.lastLength}}}}};
+    ASSERT_EQ(Read(d), c.result);
+    if (c.result) {
+      EXPECT_TRUE(Codes().empty());
+      ASSERT_EQ(GetSignatureEntryCount(), 3);
+      const SignatureEntry* last = GetSignatureEntry(3);
+      ASSERT_NE(last, nullptr);
+      EXPECT_EQ(joined(splitFrames(last->frames, last->framesLength)).size(), 26u);
+    } else {
+      EXPECT_THAT(Codes(), ElementsAre(0x809u));
+      EXPECT_EQ(Latest().intParams[0], 4);
+    }
+    ReleaseXbiContainer();
+  }
+}
+
 TEST_F(ContainerTest, HashAreaWithoutItsMagicRefusesWith809) {
   json d = AcceptedDescription();
   d["hash_area"] = {{"magic", "EXT_SIGNATURE_HASH_AREa"}, {"list_length", 60}};

@@ -113,14 +113,72 @@ int verify(std::vector<uint8_t> data, const std::vector<uint8_t>& signature, con
                       key, type);
 }
 
-TEST(RsaVerify, DevelopmentKeyHasAFullLengthExponent) {
+TEST(RsaVerify, DevelopmentKeyHasFullLengthExponents) {
   const TestKey key = developmentKey();
   const RsaPublicKey publicKey = key.publicKey();
   uint32_t bits = 0;
-  ASSERT_EQ(nimbo_BigBitLength(publicKey.exponent, &bits), 0);
-  EXPECT_EQ(bits, 1023u);
   ASSERT_EQ(nimbo_BigBitLength(publicKey.modulus, &bits), 0);
   EXPECT_EQ(bits, 1024u);
+  ASSERT_EQ(nimbo_BigBitLength(publicKey.exponent, &bits), 0);
+  EXPECT_EQ(bits, 1024u);
+  BigNumber signExponent;
+  ASSERT_EQ(nimbo_BigFromBytes(&signExponent, key.d.data(), key.d.size()), 0);
+  ASSERT_EQ(nimbo_BigBitLength(signExponent, &bits), 0);
+  EXPECT_EQ(bits, 1024u) << "a short signing exponent can be guessed";
+}
+
+// Whoever reads the modulus out of a released program may try the usual small
+// signing exponents; none of them may produce a signature the key accepts.
+TEST(RsaVerify, SignaturesWithAGuessedExponentAreRefused) {
+  const TestKey key = developmentKey();
+  const RsaPublicKey publicKey = key.publicKey();
+  const auto digest = sha1({'u', 'p', 'd', 'a', 't', 'e'});
+  const auto em = encoded(127 - 2 - 35, concat(kSha1Prefix, digest));
+  ASSERT_EQ(verify(digest, key.signEncoded(em), publicKey, nimbo::kDigestSha1), 0) << "the real key signs";
+  for (unsigned long guess : {3ul, 17ul, 65537ul}) {
+    Bn exponent(BN_new());
+    BN_set_word(exponent.get(), guess);
+    TestKey forger = key;
+    forger.d = bytesOf(exponent.get(), static_cast<size_t>(BN_num_bytes(exponent.get())));
+    EXPECT_EQ(verify(digest, forger.signEncoded(em), publicKey, nimbo::kDigestSha1), -1)
+        << "signing exponent " << guess;
+  }
+}
+
+// Encodings a forger could make without the key: with a small public exponent,
+// room behind (or in front of) the DigestInfo lets one pick a root; a
+// signature plus the modulus exponentiates to the same encoding.
+TEST(RsaVerify, ForgeryShapesAreRefused) {
+  const TestKey key = developmentKey();
+  const RsaPublicKey publicKey = key.publicKey();
+  const auto digest = sha1({'f', 'o', 'r', 'g', 'e'});
+  const auto digestInfo = concat(kSha1Prefix, digest);
+  // The R part of an encoding of k - 1 = 127 bytes with at least eight FF bytes.
+  auto encodedR = [](const std::vector<uint8_t>& r) { return encoded(127 - 2 - r.size(), r); };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> em;
+  };
+  const std::vector<Case> cases = {
+      {"one byte after the digest", encodedR(concat(digestInfo, {0x00}))},
+      {"garbage after the digest", encodedR(concat(digestInfo, std::vector<uint8_t>(40, 0xA5)))},
+      {"garbage in front of the DigestInfo", encodedR(concat(std::vector<uint8_t>(12, 0x5A), digestInfo))},
+      {"digest cut short by a byte", encodedR(std::vector<uint8_t>(digestInfo.begin(), digestInfo.end() - 1))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.em.size(), 127u);
+    EXPECT_EQ(verify(digest, key.signEncoded(c.em), publicKey, nimbo::kDigestSha1), -1);
+  }
+
+  // s + n is congruent to s: only the rule "below the modulus" refuses it.
+  const auto signature = key.signEncoded(encodedR(digestInfo));
+  ASSERT_EQ(verify(digest, signature, publicKey, nimbo::kDigestSha1), 0);
+  Bn s = bnOf(signature), n = bnOf(key.n), sum(BN_new());
+  BN_add(sum.get(), s.get(), n.get());
+  EXPECT_EQ(verify(digest, bytesOf(sum.get(), static_cast<size_t>(BN_num_bytes(sum.get()))), publicKey,
+                   nimbo::kDigestSha1),
+            -1);
 }
 
 TEST(RsaVerify, EncodedMessageRules) {

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "doralex/frame/errors.h"
+#include "doralex/serial/wmob_err.h"
 #include "doralex/serial/wseril1.h"
+#include "doralex/serial/wseril2.h"
 #include "doralex/serial/wseril3.h"
 #include "loader_peer.h"
 #include "scripted_loader.h"
@@ -208,6 +210,117 @@ TEST_F(NegotiationFrames, SilenceAfterInitEndsTheNegotiation) {
   EXPECT_EQ(list.slots[list.count - 1].code, 0x309u);
   EXPECT_EQ(list.slots[list.count - 1].intParams[0], 0xF1);
 }
+
+// --- failures after the key is selected, against a scripted peer --------------
+
+// Where the scripted loader stops playing along after it named the key.
+enum class Fault {
+  kRefusesSignatureData,           // NAK for every signature frame (sub-codes 3, 4)
+  kErrorInsteadOfSignatureAnswer,  // last signature frame taken, then an error frame
+  kRefusesHashList,                // NAK for every hash-list frame (sub-codes 5, 6)
+  kErrorInsteadOfHashListAnswer,   // last hash-list frame taken, then an error frame
+};
+
+struct FailureCase {
+  const char* name;
+  Fault fault;
+  uint32_t code;      // latest library error
+  int32_t detail;     // its first value, -1 when it has none
+  uint32_t before;    // the error listed right before it, 0 when there is none
+  int32_t portError;  // port error number, -1 when the step sets none
+  const char* text;   // additional error text, nullptr when not checked
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+// A loader that names kKey, then fails as the case says. The error frame
+// reports a RAM test failure (0x11), which the phone-error handler maps to 0x400.
+LoaderPeer::Script FailingLoader(Fault fault) {
+  return [fault](LoaderPeer& peer, const PeerBlock& block) {
+    const std::vector<uint8_t> p = block.params();
+    const uint8_t sub = block.mi() == 0x60 && !p.empty() ? p[0] : 0;
+    const bool signatureData = sub == 0x03 || sub == 0x04, hashData = sub == 0x05 || sub == 0x06;
+    if ((fault == Fault::kRefusesSignatureData && signatureData) ||
+        (fault == Fault::kRefusesHashList && hashData)) {
+      peer.SendByte(0x15);
+      return;
+    }
+    peer.SendByte(0x06);
+    switch (sub) {
+      case 0x01: peer.SendFrame(0x61, {2, 0, 0x01, 0x02, 0x03, 0x04}); break;
+      case 0x04:
+        if (fault == Fault::kErrorInsteadOfSignatureAnswer) {
+          peer.SendFrame(0x18, {0x11, 0, 0});
+        } else {
+          peer.SendFrame(0x61, {4});
+        }
+        break;
+      case 0x06:
+        if (fault == Fault::kErrorInsteadOfHashListAnswer) peer.SendFrame(0x18, {0x11, 0, 0});
+        break;
+      default: break;
+    }
+  };
+}
+
+class NegotiationFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(NegotiationFailure, EndsTheNegotiationWithItsOwnError) {
+  const FailureCase& c = GetParam();
+  ContainerSpec spec;
+  spec.hashArea = true;
+  spec.signatures = {{kKey, 128}};
+  LoadContainer(spec);
+  LoaderPeer peer;
+  peer.Start(FailingLoader(c.fault), false);
+  dlx::RegisterChannel(0, 0);
+  dlx::RegisterHandler(0x18, &dlx::MapPhoneError);  // as every update does
+  ASSERT_EQ(dlx::ComOpen(0, 115200, 0), 1);
+  int state = -1;
+  EXPECT_EQ(dlx::NegotiateSignature(0, &state), 0);
+  dlx::ComClose(0);
+
+  EXPECT_EQ(state, 3) << "signature requested, never negotiated";
+  const dlx::LibraryErrorList& list = dlx::GetLibraryErrorList(0);
+  ASSERT_EQ(list.count, c.before ? 2 : 1);
+  const dlx::LibraryErrorEntry& latest = list.slots[list.count - 1];
+  EXPECT_EQ(latest.code, c.code);
+  if (c.detail >= 0) {
+    EXPECT_EQ(latest.intParams[0], c.detail);
+  }
+  if (c.before) {
+    EXPECT_EQ(list.slots[0].code, c.before);
+  }
+  if (c.portError >= 0) {
+    EXPECT_EQ(dlx::GetErrorNumber(0), c.portError);
+  }
+  if (c.text) {
+    EXPECT_STREQ(dlx::GetAdditionalErrorText(0), c.text);
+  }
+  // Nothing is sent after the failing step: no hash list after a failed
+  // signature, no start of hashing after a failed hash list.
+  bool hashListSent = false;
+  for (const PeerBlock& b : peer.Received()) {
+    const std::vector<uint8_t> p = b.params();
+    if (b.mi() == 0x60 && !p.empty() && (p[0] == 0x05 || p[0] == 0x06)) hashListSent = true;
+    EXPECT_FALSE(b.mi() == 0x60 && !p.empty() && p[0] == 0x07) << "start hashing";
+  }
+  EXPECT_EQ(hashListSent, c.fault == Fault::kRefusesHashList || c.fault == Fault::kErrorInsteadOfHashListAnswer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, NegotiationFailure,
+    ::testing::Values(
+        FailureCase{"SignatureDataRefused", Fault::kRefusesSignatureData, 0x309, 0xF4, 0x208, -1,
+                    "Signature transmission aborted"},
+        FailureCase{"NoAnswerAfterTheSignature", Fault::kErrorInsteadOfSignatureAnswer, 0x309, 0xF5, 0x400, 50,
+                    nullptr},
+        // The hash list's own abort adds no error: the block transfer's stays latest.
+        FailureCase{"HashListRefused", Fault::kRefusesHashList, 0x208, -1, 0, -1,
+                    "Hash list transmission aborted"},
+        FailureCase{"NoAnswerAfterTheHashList", Fault::kErrorInsteadOfHashListAnswer, 0x602, -1, 0x400, 50,
+                    nullptr}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace enginetest

@@ -146,6 +146,23 @@ TEST_F(Loader, RefusesDamagedFiles) {
   }
 }
 
+// The modulus and the cipher key can be read out of a released program; a
+// payload signed with them and a guessed small signing exponent must not load.
+TEST_F(Loader, RefusesPayloadsSignedWithAGuessedExponent) {
+  const std::vector<std::vector<uint8_t>> guesses = {{0x03}, {0x11}, {0x01, 0x00, 0x01}};
+  for (const std::vector<uint8_t>& guess : guesses) {
+    SCOPED_TRACE(guess.size() == 3 ? "65537" : std::to_string(guess[0]));
+    mkpayload::KeySet forger = keys_;
+    forger.signExponent = guess;
+    std::vector<uint8_t> file = program(kImage), payload;
+    std::string error;
+    ASSERT_TRUE(mkpayload::buildPayload(forger, container(40), kTimeStamp, kImage, payload, error)) << error;
+    file.insert(file.end(), payload.begin(), payload.end());
+    EXPECT_FALSE(load(file));
+    EXPECT_TRUE(trace_.ends_with("could not verify signature!")) << trace_;
+  }
+}
+
 TEST_F(Loader, AlteredTimeStampChangesOnlyTheFirstPlainBlock) {
   const auto plain = container(64);
   auto file = programWithPayload(program(kImage), plain);

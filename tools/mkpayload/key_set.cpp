@@ -1,6 +1,7 @@
 #include "tools/mkpayload/key_set.h"
 
 #include <openssl/bn.h>
+#include <openssl/err.h>
 #include <openssl/rand.h>
 
 #include <cctype>
@@ -57,7 +58,7 @@ bool writeHexFile(const std::filesystem::path& path, const uint8_t* bytes, size_
 }
 
 struct BnFree {
-  void operator()(BIGNUM* bn) const { BN_free(bn); }
+  void operator()(BIGNUM* bn) const { BN_clear_free(bn); }
 };
 using Bn = std::unique_ptr<BIGNUM, BnFree>;
 struct BnCtxFree {
@@ -114,6 +115,14 @@ bool readKeySet(const std::string& dir, KeySet& keys, std::string& error) {
     error = "the modulus in " + (base / kModulusFile).string() + " is not 1024 bits long";
     return false;
   }
+  // A short signing exponent (such as 65537) is a guess away: whoever reads
+  // the modulus out of a released program could sign payloads it accepts.
+  if (read.signExponent.size() != kModulusBytes || read.signExponent[0] == 0) {
+    error = "the signing exponent in " + (base / kSignExponentFile).string() +
+            " must be as long as the modulus (256 hexadecimal digits, not starting with 00): a short"
+            " one such as 65537 lets anyone sign payloads; make a new key set with generate-keys";
+    return false;
+  }
   std::copy(cipherKey.begin(), cipherKey.end(), read.cipherKey.begin());
   std::copy(ivTail.begin(), ivTail.end(), read.ivTail.begin());
   keys = std::move(read);
@@ -137,6 +146,29 @@ bool writeKeySet(const std::string& dir, const KeySet& keys, std::string& error)
                       error);
 }
 
+namespace {
+
+// An exponent pair as long as the modulus: a random signing exponent d in
+// [2^1023, phi) coprime to phi, and its inverse e modulo phi, drawn until e is
+// as long too. Nothing about d follows from the published e and n, as it
+// would from a well-known d such as 65537. False when `attempts` draws give
+// no pair (phi barely above 2^1023 makes that likely; new primes then help).
+bool drawExponentPair(const BIGNUM* phi, BN_CTX* ctx, int attempts, BIGNUM* d, BIGNUM* e) {
+  const int bits = static_cast<int>(kModulusBytes * 8);
+  BN_set_flags(d, BN_FLG_CONSTTIME);
+  for (int i = 0; i < attempts; ++i) {
+    if (!BN_priv_rand_range(d, phi)) return false;
+    if (BN_num_bits(d) != bits) continue;
+    ERR_set_mark();
+    const bool coprime = BN_mod_inverse(e, d, phi, ctx) != nullptr;
+    ERR_pop_to_mark();  // "no inverse" is an expected outcome, not an error to keep
+    if (coprime && BN_num_bits(e) == bits) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool generateKeySet(KeySet& keys, std::string& error) {
   KeySet fresh;
   if (RAND_bytes(fresh.cipherKey.data(), static_cast<int>(fresh.cipherKey.size())) != 1 ||
@@ -144,29 +176,27 @@ bool generateKeySet(KeySet& keys, std::string& error) {
     error = "no random bytes";
     return false;
   }
-  std::unique_ptr<BN_CTX, BnCtxFree> ctx(BN_CTX_new());
-  Bn p(BN_new()), q(BN_new()), n(BN_new()), phi(BN_new()), p1(BN_new()), q1(BN_new()),
-      d(BN_new()), e(BN_new());
-  if (!ctx || !p || !q || !n || !phi || !p1 || !q1 || !d || !e || !BN_set_word(d.get(), 65537)) {
+  std::unique_ptr<BN_CTX, BnCtxFree> ctx(BN_CTX_secure_new());
+  Bn p(BN_secure_new()), q(BN_secure_new()), n(BN_new()), phi(BN_secure_new()), p1(BN_secure_new()),
+      q1(BN_secure_new()), d(BN_secure_new()), e(BN_new());
+  if (!ctx || !p || !q || !n || !phi || !p1 || !q1 || !d || !e) {
     error = "out of memory";
     return false;
   }
-  // The verification exponent must be as long as the modulus; a random inverse
-  // is 1023 bits long about a third of the time.
-  for (int attempt = 0; attempt < 200; ++attempt) {
-    if (!BN_generate_prime_ex(p.get(), 512, 0, nullptr, nullptr, nullptr) ||
-        !BN_generate_prime_ex(q.get(), 512, 0, nullptr, nullptr, nullptr) ||
+  const int primeBits = static_cast<int>(kModulusBytes * 4);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (!BN_generate_prime_ex(p.get(), primeBits, 0, nullptr, nullptr, nullptr) ||
+        !BN_generate_prime_ex(q.get(), primeBits, 0, nullptr, nullptr, nullptr) ||
         !BN_mul(n.get(), p.get(), q.get(), ctx.get()) || !BN_sub(p1.get(), p.get(), BN_value_one()) ||
         !BN_sub(q1.get(), q.get(), BN_value_one()) || !BN_mul(phi.get(), p1.get(), q1.get(), ctx.get())) {
       error = "prime generation failed";
       return false;
     }
-    if (BN_num_bits(n.get()) != 1024) continue;
-    if (!BN_mod_inverse(e.get(), d.get(), phi.get(), ctx.get())) continue;  // 65537 divides phi
-    if (BN_num_bits(e.get()) != 1023) continue;
+    if (BN_cmp(p.get(), q.get()) == 0 || BN_num_bits(n.get()) != primeBits * 2) continue;
+    if (!drawExponentPair(phi.get(), ctx.get(), 4000, d.get(), e.get())) continue;
     fresh.modulus = bnBytes(n.get(), kModulusBytes);
     fresh.verifyExponent = bnBytes(e.get(), kModulusBytes);
-    fresh.signExponent = bnBytes(d.get(), static_cast<size_t>(BN_num_bytes(d.get())));
+    fresh.signExponent = bnBytes(d.get(), kModulusBytes);
     keys = std::move(fresh);
     return true;
   }

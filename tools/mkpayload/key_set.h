@@ -16,7 +16,7 @@ struct KeySet {
   std::array<uint8_t, 12> ivTail{};               // ivtail.hex
   std::vector<uint8_t> modulus;                   // rsa-modulus.hex, big-endian, 128 bytes
   std::vector<uint8_t> verifyExponent;            // rsa-verify-exponent.hex, 128 bytes
-  std::vector<uint8_t> signExponent;              // rsa-sign-exponent.hex, short
+  std::vector<uint8_t> signExponent;              // rsa-sign-exponent.hex, 128 bytes
 };
 
 // Hex digits (blanks and line ends ignored) into bytes; false on anything else
@@ -24,12 +24,14 @@ struct KeySet {
 bool parseHex(const std::string& text, std::vector<uint8_t>& bytes);
 std::string toHex(const uint8_t* bytes, size_t length);
 
-// Reads the five files of DIR; on failure `error` says which file and why.
+// Reads the five files of DIR; on failure `error` says which file and why. A
+// signing exponent shorter than the modulus is refused: it could be guessed.
 bool readKeySet(const std::string& dir, KeySet& keys, std::string& error);
 bool writeKeySet(const std::string& dir, const KeySet& keys, std::string& error);
 
-// A fresh key set: random cipher key and IV tail, a 1024-bit modulus, the
-// signing exponent 65537 and its inverse as the 1023-bit verification exponent.
+// A fresh key set: random cipher key and IV tail, a 1024-bit modulus, a random
+// 1024-bit signing exponent and its inverse modulo phi(n), also 1024 bits long,
+// as the verification exponent.
 bool generateKeySet(KeySet& keys, std::string& error);
 
 }  // namespace mkpayload
