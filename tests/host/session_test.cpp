@@ -2,6 +2,7 @@
 // program file, against pseudo-terminals: what each ending leaves behind.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -111,6 +112,33 @@ TEST_F(HostSession, NoPhoneKeepsTheContainerForAManualStart) {
   EXPECT_EQ(progressPercent.load(), 100.0f);
   EXPECT_EQ(errorLine1(), "");
   EXPECT_TRUE(dlx::XbiFileRead()) << "the manual start still needs the container";
+}
+
+TEST_F(HostSession, AWholeUpdateWalksTheStepsAndReleasesTheContainer) {
+  std::string error;
+  auto phone = phonesim::Simulator::OnPty("{}", &error);
+  ASSERT_TRUE(phone) << error;
+  testsupport::SerialTableFile table({{0, phone->slave_path()}});
+  ASSERT_EQ(RunThread(initialisationThread), (Notices{{1, 0}}));
+  std::thread worker(workerThread, &sink_);
+  // The steps as a screen's timer would see them.
+  std::vector<int> steps{UpdateStep.load()};
+  while (sink_.notices().size() < 2) {
+    const int step = UpdateStep.load();
+    if (step != steps.back()) steps.push_back(step);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  worker.join();
+  if (UpdateStep.load() != steps.back()) steps.push_back(UpdateStep.load());
+  EXPECT_EQ(sink_.notices(), (Notices{{1, 0}, {8, 0}}));
+  EXPECT_EQ(sink_.stepAtNotice_, StepReady);
+  EXPECT_EQ(steps, (std::vector<int>{StepLanguage, StepMobileFound, StepEraseFlash, StepTransferSW, StepTestSW,
+                                     StepReady}));
+  EXPECT_EQ(phoneVoltage.load(), 4000);
+  EXPECT_EQ(updateSpeed.load(), 115200u);
+  EXPECT_EQ(progressPhase.load(), 7);
+  EXPECT_EQ(transferDone.load(), transferTotal.load());
+  EXPECT_FALSE(dlx::XbiFileRead());
 }
 
 }  // namespace
