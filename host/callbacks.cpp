@@ -15,11 +15,6 @@ std::string field(const char (&chars)[N]) {
   return std::string(chars, strnlen(chars, N));
 }
 
-#define TRACE(...)                              \
-  do {                                          \
-    if (traceEnabled()) traceAppend(__VA_ARGS__); \
-  } while (0)
-
 void enterStep(int step) {
   UpdateStep.store(step, std::memory_order_relaxed);
   repaintRequested.store(true, std::memory_order_release);
@@ -33,33 +28,33 @@ bool isErasedProductType(const dlx::ProductInfo& info) {
 }
 
 void traceProductBlock(const dlx::ProductInfo& info) {
-  TRACE("Comment about Split Entity: %s\r\n", field(info.splitName).c_str());
-  TRACE("Compile Date: %s\r\n", field(info.compileDate).c_str());
-  TRACE("Compile Time: %s\r\n", field(info.compileTime).c_str());
-  TRACE("New Split Identifier: %s\r\n", field(info.splitMode).c_str());
-  TRACE("Product SVN: %s\r\n", field(info.version).c_str());
-  TRACE("Product Type: %s\r\n", field(info.productType).c_str());
-  TRACE("Project Name: %s\r\n", field(info.projectName).c_str());
-  TRACE("SW Type: %s\r\n\r\n", field(info.fileType).c_str());
+  HOST_TRACE("Comment about Split Entity: %s\r\n", field(info.splitName).c_str());
+  HOST_TRACE("Compile Date: %s\r\n", field(info.compileDate).c_str());
+  HOST_TRACE("Compile Time: %s\r\n", field(info.compileTime).c_str());
+  HOST_TRACE("New Split Identifier: %s\r\n", field(info.splitMode).c_str());
+  HOST_TRACE("Product SVN: %s\r\n", field(info.version).c_str());
+  HOST_TRACE("Product Type: %s\r\n", field(info.productType).c_str());
+  HOST_TRACE("Project Name: %s\r\n", field(info.projectName).c_str());
+  HOST_TRACE("SW Type: %s\r\n\r\n", field(info.fileType).c_str());
 }
 
 }  // namespace
 
 void onConnectProgress(uint16_t, int total, int done) {
-  if (done == 1) TRACE("Connecting to Mobile\r\n");
-  TRACE(".");
-  if (done == total) TRACE("\r\n");
+  if (done == 1) HOST_TRACE("Connecting to Mobile\r\n");
+  HOST_TRACE(".");
+  if (done == total) HOST_TRACE("\r\n");
 }
 
-void onLoaderStart(uint16_t, uint32_t) { TRACE("Start Transmitting Update-SW"); }
+void onLoaderStart(uint16_t, uint32_t) { HOST_TRACE("Start Transmitting Update-SW"); }
 
-void onLoaderProgress(uint16_t, uint32_t) { TRACE("."); }
+void onLoaderProgress(uint16_t, uint32_t) { HOST_TRACE("."); }
 
 void onFlashCode(uint16_t, uint16_t code, const char* text) {
   const std::string description = text != nullptr ? text : "";
   flashCode.store(code, std::memory_order_relaxed);
   setFlashCodeText(description);
-  TRACE("Flash-Code %04X %s\r\n\r\n", code, description.c_str());
+  HOST_TRACE("Flash-Code %04X %s\r\n\r\n", code, description.c_str());
 }
 
 void onEraseProgress(uint16_t, uint16_t total, uint16_t done) {
@@ -68,17 +63,17 @@ void onEraseProgress(uint16_t, uint16_t total, uint16_t done) {
   if (UpdateStep.load(std::memory_order_relaxed) != StepEraseFlash) {
     progressPhase.store(2, std::memory_order_relaxed);
     enterStep(StepEraseFlash);
-    TRACE("\r\nErasing Flashblocks\r\n");
-    TRACE("Erase Sector %d", progressPhase.load(std::memory_order_relaxed) - 1);
+    HOST_TRACE("\r\nErasing Flashblocks\r\n");
+    HOST_TRACE("Erase Sector %d", progressPhase.load(std::memory_order_relaxed) - 1);
   }
   if (eraseRunFinished.load(std::memory_order_relaxed)) {
     progressPhase.fetch_add(1, std::memory_order_relaxed);
     eraseRunFinished.store(false, std::memory_order_relaxed);
-    TRACE("Erase Sector %d", progressPhase.load(std::memory_order_relaxed) - 1);
+    HOST_TRACE("Erase Sector %d", progressPhase.load(std::memory_order_relaxed) - 1);
   }
-  TRACE(".");
+  HOST_TRACE(".");
   if (done == total) {
-    TRACE("\r\n");
+    HOST_TRACE("\r\n");
     if (progressPhase.load(std::memory_order_relaxed) < 6) {
       eraseRunFinished.store(true, std::memory_order_relaxed);
     }
@@ -94,23 +89,23 @@ void onTransferProgress(uint16_t, uint32_t sent) {
     progressPhase.store(progressPhase.load(std::memory_order_relaxed) == 0 ? 1 : 7,
                         std::memory_order_relaxed);
     enterStep(StepTransferSW);
-    TRACE("Transferring new Mobile-SW\r\n");
+    HOST_TRACE("Transferring new Mobile-SW\r\n");
   }
-  TRACE(".");
+  HOST_TRACE(".");
   if (sent == transferTotal.load(std::memory_order_relaxed)) {
     enterStep(StepTestSW);
-    TRACE("\r\n");
+    HOST_TRACE("\r\n");
   }
 }
 
 void onUpdateSuccess(uint16_t) {
   progressPercent.store(99.0f, std::memory_order_relaxed);
-  TRACE("Update was successful.\r\n");
+  HOST_TRACE("Update was successful.\r\n");
   updateSucceeded.store(true, std::memory_order_release);
 }
 
 void onUpdateError(uint16_t) {
-  TRACE("update error occurred.\r\n");
+  HOST_TRACE("update error occurred.\r\n");
   setErrorLine1("unknown update error occured");
   updateFailed.store(true, std::memory_order_release);
 }
@@ -121,24 +116,24 @@ int onConsistencyProblem(uint16_t, const dlx::ProductInfo* phone, const dlx::Pro
   if (phone == nullptr || file == nullptr) return 0;
   switch (problemType) {
     case 1:
-      TRACE("You are trying to update a SW for a %s into a %s\r\n", field(file->productType).c_str(),
+      HOST_TRACE("You are trying to update a SW for a %s into a %s\r\n", field(file->productType).c_str(),
             field(phone->productType).c_str());
       return manualMode.load(std::memory_order_relaxed) && isErasedProductType(*phone) ? 1 : 0;
     case 2:
-      TRACE("You are trying to update a SW Version %s into a Mobile with %s\r\n",
+      HOST_TRACE("You are trying to update a SW Version %s into a Mobile with %s\r\n",
             field(file->version).c_str(), field(phone->version).c_str());
       return 0;
     case 4:
-      TRACE("You are trying to update a SW with Date %s into a Mobile with %s\r\n",
+      HOST_TRACE("You are trying to update a SW with Date %s into a Mobile with %s\r\n",
             field(file->compileDate).c_str(), field(phone->compileDate).c_str());
       return 0;
     case 6:
-      TRACE("You are trying to update a SW Version %s with Date %s into a Mobile with Version %s Date %s\r\n",
+      HOST_TRACE("You are trying to update a SW Version %s with Date %s into a Mobile with Version %s Date %s\r\n",
             field(file->version).c_str(), field(file->compileDate).c_str(), field(phone->version).c_str(),
             field(phone->compileDate).c_str());
       return 0;
     default:
-      TRACE("Default Consistence Problem :\r\nSW Type %s with Version %s; Mobile Type %s with Version %s\r\n",
+      HOST_TRACE("Default Consistence Problem :\r\nSW Type %s with Version %s; Mobile Type %s with Version %s\r\n",
             field(file->productType).c_str(), field(file->version).c_str(),
             field(phone->productType).c_str(), field(phone->version).c_str());
       return 0;
@@ -148,16 +143,16 @@ int onConsistencyProblem(uint16_t, const dlx::ProductInfo* phone, const dlx::Pro
 void onBfbProgress(uint16_t, int, int) {}
 
 void onTestProgress(uint16_t, int total, int step) {
-  if (step == 1) TRACE("Testing new Mobile-SW\r\n");
-  TRACE(".");
-  if (step == total) TRACE("\r\n");
+  if (step == 1) HOST_TRACE("Testing new Mobile-SW\r\n");
+  HOST_TRACE(".");
+  if (step == total) HOST_TRACE("\r\n");
 }
 
 int onSoftwareInfo(uint16_t, const dlx::ProductInfo* phone, const dlx::ProductInfo* file) {
   if (traceEnabled()) {
-    TRACE("\r\nInformation about Mobile Software:\r\n");
+    HOST_TRACE("\r\nInformation about Mobile Software:\r\n");
     if (phone != nullptr) traceProductBlock(*phone);
-    TRACE("Information about Software File:\r\n");
+    HOST_TRACE("Information about Software File:\r\n");
     if (file != nullptr) traceProductBlock(*file);
   }
   return 1;

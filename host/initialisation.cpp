@@ -18,11 +18,6 @@
 
 namespace {
 
-#define TRACE(...)                              \
-  do {                                          \
-    if (traceEnabled()) traceAppend(__VA_ARGS__); \
-  } while (0)
-
 // Why the initialisation failed, as the view learns it in lParam.
 enum InitFailure : int {
   kInitLibraryRefused = 1,
@@ -48,7 +43,7 @@ int fail(NotificationSink* view, InitFailure failure, bool release, const char* 
   setErrorLine2({});
   if (release) dlx::ReleaseXbiContainer();
   view->postHostNotify(0, failure);
-  TRACE("%s", traceText);
+  HOST_TRACE("%s", traceText);
   return 0;
 }
 
@@ -82,7 +77,7 @@ int initialisationThread(NotificationSink* view) {
   progress(0);
   portCount.store(0, std::memory_order_relaxed);
   for (auto& present : portPresent) present.store(false, std::memory_order_relaxed);
-  TRACE("\r\nBegin Initialisation.\r\n");
+  HOST_TRACE("\r\nBegin Initialisation.\r\n");
 
   if (dlx::InitLibrary(dlx::kInterfaceMajor, dlx::kInterfaceMinor) != 1) {
     setErrorLine1(textLine(41));
@@ -116,11 +111,11 @@ int initialisationThread(NotificationSink* view) {
   }
 
   progress(75);
-  TRACE("\r\nInformation About Software:\r\n");
-  TRACE("Projekt Name %s\r\n", fieldText(hostProductInfo.projectName).c_str());
-  TRACE("Product Type %s\r\n", fieldText(hostProductInfo.productType).c_str());
-  TRACE("Product Version %s\r\n", fieldText(hostProductInfo.version).c_str());
-  TRACE("Compile Date / Time:  %s / %s\r\n", fieldText(hostProductInfo.compileDate).c_str(),
+  HOST_TRACE("\r\nInformation About Software:\r\n");
+  HOST_TRACE("Projekt Name %s\r\n", fieldText(hostProductInfo.projectName).c_str());
+  HOST_TRACE("Product Type %s\r\n", fieldText(hostProductInfo.productType).c_str());
+  HOST_TRACE("Product Version %s\r\n", fieldText(hostProductInfo.version).c_str());
+  HOST_TRACE("Compile Date / Time:  %s / %s\r\n", fieldText(hostProductInfo.compileDate).c_str(),
         fieldText(hostProductInfo.compileTime).c_str());
 
   progress(80);
@@ -128,7 +123,7 @@ int initialisationThread(NotificationSink* view) {
   dlx::InstallBfbCallbacks(onBfbProgress, onTestProgress);
   progress(85);
   dlx::InstallInfoCallback(onSoftwareInfo, 0);
-  TRACE("\r\nLooking for COM-Ports\r\n");
+  HOST_TRACE("\r\nLooking for COM-Ports\r\n");
 
   int found = 0;
   try {
@@ -140,7 +135,7 @@ int initialisationThread(NotificationSink* view) {
   }
   portCount.store(found, std::memory_order_relaxed);
   progress(95);
-  TRACE("Found %d COM-Port(s).\r\n", found);
+  HOST_TRACE("Found %d COM-Port(s).\r\n", found);
   if (found == 0) {
     setErrorLine1(textLine(44));
     return fail(view, kNoComPort, true, "Error Initialisation (No Com-Port in Registry).\r\n");
@@ -150,6 +145,6 @@ int initialisationThread(NotificationSink* view) {
   progress(100);
   hostSleepMs(hostTimings().initNotifyDelayMs);
   view->postHostNotify(1, 0);
-  TRACE("End Initialisation.\r\n");
+  HOST_TRACE("End Initialisation.\r\n");
   return 0;
 }

@@ -18,3 +18,9 @@ void traceLine(const char* text);
 
 // Appends "\r\n", the local time "HH:MM:SS ", the text and "\r\n".
 void traceTimedLine(const char* text);
+
+// Appends the formatted text when tracing is on: the way every host step traces.
+#define HOST_TRACE(...)                             \
+  do {                                              \
+    if (traceEnabled()) traceAppend(__VA_ARGS__);   \
+  } while (0)

@@ -9,11 +9,6 @@
 
 namespace {
 
-#define TRACE(...)                              \
-  do {                                          \
-    if (traceEnabled()) traceAppend(__VA_ARGS__); \
-  } while (0)
-
 constexpr uint16_t kChannel = 0;
 constexpr uint32_t kSearchSpeed = 57600;
 constexpr uint32_t kFastSpeed = 115200;
@@ -47,10 +42,10 @@ void manualPreCheck() {
   updateSpeed.store(fastestSpeed(port), std::memory_order_relaxed);
   uint16_t voltage = 0;
   if (dlx::BfbPrepareUpdate(kChannel, port, &voltage, updateSpeed.load(std::memory_order_relaxed)) == 1) {
-    TRACE("Pre Check Success!\r\n");
+    HOST_TRACE("Pre Check Success!\r\n");
   } else {
     // A phone that stays silent is switched on by its owner; the update waits for it.
-    TRACE("Pre Check No Success!\r\n");
+    HOST_TRACE("Pre Check No Success!\r\n");
   }
   hostSleepMs(hostTimings().manualPreCheckWaitMs);
   UpdateStep.store(StepManualOnOff, std::memory_order_relaxed);
@@ -66,7 +61,7 @@ bool searchPhone(NotificationSink* view) {
   bool found = false;
   const int ports = portCount.load(std::memory_order_relaxed);
   const float stepWidth = ports > 0 ? 100.0f / static_cast<float>(ports) : 100.0f;
-  TRACE("Looking for mobile.\r\n");
+  HOST_TRACE("Looking for mobile.\r\n");
   for (int port = 0; port < dlx::kPortCount; ++port) {
     if (!portPresent[port].load(std::memory_order_relaxed) || found) continue;
     found = ProbePhone(port, kSearchSpeed);
@@ -89,12 +84,12 @@ bool searchPhone(NotificationSink* view) {
   const uint16_t voltage = phoneVoltage.load(std::memory_order_relaxed);
   const int port = portIndex.load(std::memory_order_relaxed);
   if (voltage > 0) {
-    TRACE("Mobile found at COM%d with %dBaud.\r\n", port + 1, static_cast<int>(updateSpeed.load()));
-    TRACE("Mobile Voltage: %dmV.\r\n\r\n", static_cast<int>(voltage));
+    HOST_TRACE("Mobile found at COM%d with %dBaud.\r\n", port + 1, static_cast<int>(updateSpeed.load()));
+    HOST_TRACE("Mobile Voltage: %dmV.\r\n\r\n", static_cast<int>(voltage));
   } else if (found) {
-    TRACE("Mobile found at COM%d with %dBaud.\r\n", port + 1, static_cast<int>(updateSpeed.load()));
+    HOST_TRACE("Mobile found at COM%d with %dBaud.\r\n", port + 1, static_cast<int>(updateSpeed.load()));
   } else {
-    TRACE("No Mobile found!\r\n");
+    HOST_TRACE("No Mobile found!\r\n");
   }
   hostSleepMs(hostTimings().searchResultWaitMs);
 
@@ -123,7 +118,7 @@ int runUpdate(NotificationSink* view) {
   progressPhase.store(0, std::memory_order_relaxed);
   transferTotal.store(kTransferTotalUntilKnown, std::memory_order_relaxed);
   if (phoneVoltage.load(std::memory_order_relaxed) > 0 || manualMode.load(std::memory_order_relaxed)) {
-    TRACE("Begin transmission with %dBaud.\r\n", static_cast<int>(updateSpeed.load()));
+    HOST_TRACE("Begin transmission with %dBaud.\r\n", static_cast<int>(updateSpeed.load()));
   }
   dlx::InstallUpdateCallbacks(hostUpdateCallbacks());
   const int port = portIndex.load(std::memory_order_relaxed);
@@ -142,7 +137,7 @@ int runUpdate(NotificationSink* view) {
   if (dlx::BfbTestNewSoftware(kChannel, port) != 1) {
     return failWithLibraryError(view, kTestFailed, 1);
   }
-  TRACE("Update success!!!\r\n");
+  HOST_TRACE("Update success!!!\r\n");
   dlx::ReleaseXbiContainer();
   hostSleepMs(hostTimings().finalStepWaitMs);
   progress(99);
