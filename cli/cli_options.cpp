@@ -64,7 +64,9 @@ update and the test of the new software, and prints each step's text.
 
 Options:
   --cli                 run in the terminal instead of the window
-  --language NAME       the language of the texts, by its English name (default: English)
+  --language NAME       the language of the texts, by its English or its own name
+                        ("German" or "Deutsch", any case); without it the language
+                        of the locale (LC_ALL, LC_MESSAGES or LANG), else English
   --accept-agreement    accept the end-user agreement without being asked
   --port COMn           do not search: start the update by hand on COMn, as after
                         "The mobile phone was not found!" (switch the phone on when asked)
@@ -78,6 +80,7 @@ the run: the agreement without --accept-agreement, the manual start without --po
 
 Ports: COM1..COM12 come from the file named by UPDATETOOL_SERIALCOMM (lines
 "DEVICE-NAME COMn DEVICE-PATH") or from the system's serial devices.
+Texts are printed as UTF-8 in every language.
 A trace of the run is written to QuorTest.txt when that file exists in the
 working directory.
 

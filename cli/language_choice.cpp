@@ -1,53 +1,57 @@
 #include "cli/language_choice.h"
 
-#include <strings.h>
-
-#include <atomic>
-
+#include "texts/language_list.h"
+#include "texts/language_state.h"
 #include "texts/languages.h"
-#include "texts/text_lines.h"
+#include "texts/native_names.h"
+#include "texts/start_language.h"
+#include "texts/utf8_text.h"
 
 namespace {
 
-constexpr int kWesternCodePage = 1252;
-constexpr int kHebrewCharset = 177;
-constexpr int kArabicCharset = 178;
-
-std::atomic<int> chosenCharset{0};
-
-std::string availableNames() {
+std::string knownNames() {
   std::string names;
   for (const LanguageRecord& language : allLanguages()) {
-    if (!languageTableBytes(language)) continue;
-    names += std::string(names.empty() ? "" : ", ") + language.englishName;
+    if (!names.empty()) names += ", ";
+    names += language.englishName;
+    const std::string native = nativeListName(language);
+    if (native != language.englishName) names += " (" + native + ")";
   }
   return names;
+}
+
+const LanguageRecord* languageNamed(const std::string& name) {
+  for (const LanguageRecord& language : allLanguages()) {
+    if (equalsIgnoringCase(name, language.englishName) || equalsIgnoringCase(name, nativeListName(language))) {
+      return &language;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
 
 bool chooseLanguage(const std::optional<std::string>& name, std::string* error) {
-  const LanguageRecord* chosen = languageByResource(kEnglishResource);
+  const LanguageRecord* named = nullptr;
   if (name) {
-    chosen = nullptr;
-    for (const LanguageRecord& language : allLanguages()) {
-      if (strcasecmp(language.englishName, name->c_str()) == 0) chosen = &language;
-    }
-    if (chosen == nullptr || !languageTableBytes(*chosen)) {
-      *error = "unknown language \"" + *name + "\" (this program has: " + availableNames() + ")";
+    named = languageNamed(*name);
+    if (named == nullptr) {
+      *error = "unknown language \"" + *name + "\" (this program has: " + knownNames() + ")";
       return false;
     }
   }
-  setCodePage(chosen != nullptr ? chosen->codePage : kWesternCodePage);
-  if (chosen == nullptr || !loadLanguageTable(chosen->resource)) {
+  // The terminal draws no fonts: every script counts as available, and a
+  // named language is then switched to as if chosen in the window's list.
+  bool loaded = detectStartLanguage();
+  if (named != nullptr) {
+    switchLanguage(named->englishName);
+    loaded = currentLanguageName() == named->englishName;
+  }
+  if (!loaded) {
     *error = "the texts of the language cannot be loaded";
     return false;
   }
-  chosenCharset = chosen->charset;
   return true;
 }
 
-bool rightToLeft() {
-  const int charset = chosenCharset.load();
-  return charset == kHebrewCharset || charset == kArabicCharset;
-}
+bool rightToLeft() { return rightToLeftLayout(); }

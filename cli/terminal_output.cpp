@@ -13,7 +13,7 @@ TerminalOutput::TerminalOutput(std::FILE* out) : out_(out), interactive_(isatty(
 std::string TerminalOutput::text(int n) { return utf8(textLine(n)); }
 
 std::string TerminalOutput::utf8(const std::string& codePageText) {
-  return codePageToUtf8(codePageText, codePage());
+  return codePageToUtf8(codePageText, textLinesCodePage());
 }
 
 void TerminalOutput::line(const std::string& utf8Text) {

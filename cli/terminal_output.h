@@ -13,7 +13,7 @@ class TerminalOutput {
 
   // Text line n of the loaded table as UTF-8.
   static std::string text(int n);
-  // 8-bit text of the current code page (an error line, a composed line) as UTF-8.
+  // 8-bit text made from the text lines (an error line, a composed line) as UTF-8.
   static std::string utf8(const std::string& codePageText);
 
   void line(const std::string& utf8Text);

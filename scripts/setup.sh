@@ -12,6 +12,14 @@ packages=(
   libsystemd-dev dbus-daemon
 )
 
+# The window's toolkit, and fonts with the letters of every language table:
+# Latin, Greek, Cyrillic, Hebrew and Arabic (DejaVu), Arial's metrics
+# (Liberation), Thai (Garuda), simplified and traditional Chinese (WenQuanYi).
+packages+=(
+  qt6-base-dev
+  fonts-dejavu-core fonts-liberation2 fonts-tlwg-garuda fonts-wqy-microhei
+)
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

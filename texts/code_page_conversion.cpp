@@ -133,3 +133,5 @@ std::string codePageToUtf8(const std::string& text, int codePage) {
   }
   return utf8;
 }
+
+bool codePageInstalled(int codePage) { return Converter(iconvCodePageName(codePage), "UTF-16LE").valid(); }

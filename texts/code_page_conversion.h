@@ -34,3 +34,6 @@ std::string iconvCodePageName(int codePage);
 // unpaired surrogate, becomes kCodePageDefaultCharacter. Never writes beyond
 // `output`; a text that does not fit yields nothing (InsufficientBuffer).
 ConversionResult utf16ToCodePage(std::span<const uint8_t> utf16le, int codePage, std::span<char> output);
+
+// True when the system can convert text into `codePage`.
+bool codePageInstalled(int codePage);

@@ -78,8 +78,9 @@ bool loadConverted(std::span<const uint8_t> table) {
   if (size > 0) std::memcpy(wide.get(), table.data(), size);  // an empty table may have no data at all
   // The byte-order mark is converted with the rest and dropped afterwards: it
   // becomes the first character of the result.
+  const int conversionCodePage = codePage();
   const ConversionResult converted =
-      utf16ToCodePage(std::span(reinterpret_cast<const uint8_t*>(wide.get()), size), codePage(),
+      utf16ToCodePage(std::span(reinterpret_cast<const uint8_t*>(wide.get()), size), conversionCodePage,
                       std::span(narrow.get(), size));
   if (converted.length == 0) {
     trace(conversionErrorTrace(converted.error));
@@ -89,7 +90,7 @@ bool loadConverted(std::span<const uint8_t> table) {
       std::string_view(narrow.get(), converted.length).substr(converted.firstCharacterLength);
   TextLines lines = splitLines(text);
   trace("Languagedata found");
-  replaceTextLines(std::move(lines));
+  replaceTextLines(std::move(lines), conversionCodePage);
   return true;
 }
 

@@ -8,5 +8,6 @@
 
 using TextLines = std::array<std::string, kTextLineCount>;
 
-// Replaces all text lines at once; readers see either the old or the new set.
-void replaceTextLines(TextLines lines);
+// Replaces all text lines at once, converted with `codePage`; readers see
+// either the old or the new set.
+void replaceTextLines(TextLines lines, int codePage);

@@ -11,6 +11,7 @@ constexpr int kInitialCodePage = 1252;
 
 std::mutex linesMutex;
 TextLines lines;
+int linesCodePage = kInitialCodePage;
 std::atomic<int> currentCodePage{kInitialCodePage};
 
 }  // namespace
@@ -21,9 +22,15 @@ std::string textLine(int n) {
   return lines[n - 1];
 }
 
-void replaceTextLines(TextLines newLines) {
+void replaceTextLines(TextLines newLines, int codePage) {
   std::lock_guard lock(linesMutex);
   lines.swap(newLines);
+  linesCodePage = codePage;
+}
+
+int textLinesCodePage() {
+  std::lock_guard lock(linesMutex);
+  return linesCodePage;
 }
 
 int codePage() { return currentCodePage.load(std::memory_order_relaxed); }

@@ -22,6 +22,10 @@ bool loadLanguageTable(int resource);
 int codePage();
 void setCodePage(int codePage);
 
+// The code page the loaded text lines were converted with (the one to read
+// them back with: a failed load leaves the previous lines).
+int textLinesCodePage();
+
 // 8-bit text of `codePage` as UTF-8, for a terminal or a log; characters the
 // code page cannot carry were already its default character.
 std::string codePageToUtf8(const std::string& text, int codePage);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 extern char** environ;
 
@@ -19,8 +20,14 @@ ProgramRun::ProgramRun(const std::string& program, const std::vector<std::string
                        const std::string& directory, const std::vector<std::string>& environment) {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return;
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  // The program's texts follow the locale; these runs read the English ones.
+  std::vector<std::string> env{"LC_ALL=C"};
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view variable(*e);
+    if (!variable.starts_with("LC_ALL=") && !variable.starts_with("LC_MESSAGES=") && !variable.starts_with("LANG=")) {
+      env.emplace_back(*e);
+    }
+  }
   env.insert(env.end(), environment.begin(), environment.end());
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());

@@ -1,0 +1,70 @@
+#include "texts/start_language.h"
+
+#include "host/trace.h"
+#include "texts/language_state.h"
+#include "texts/locale_table.h"
+#include "texts/native_names.h"
+#include "texts/script_support.h"
+#include "texts/text_lines.h"
+#include "texts/utf8_text.h"
+
+namespace {
+
+constexpr int kWesternCharset = 0;
+
+void trace(const std::string& text) {
+  if (traceEnabled()) traceLine(text.c_str());
+}
+
+// The list entry the start language is found under, so that the list
+// preselects it and Start does not switch away from it: the native name of
+// its name-source locale, or "Brazilian". A language without a table keeps
+// the locale's own name (it matches no entry).
+std::string startLanguageName(const LanguageRecord* language, const std::string& nativeName) {
+  if (language != nullptr) return nativeListName(*language);
+  return firstCharacters(nativeName, kListEntryCharacters);
+}
+
+}  // namespace
+
+const LanguageRecord* languageChosenAtStart(uint16_t localeId) {
+  for (const LanguageRecord& language : allLanguages()) {
+    if (chosenAtStartFor(language, localeId)) return &language;
+  }
+  return nullptr;
+}
+
+bool detectStartLanguage() {
+  const LocaleRecord& locale = localeRecordFor(userLocaleFromEnvironment());
+  return detectStartLanguageFor(locale.localeId, locale.ansiCodePage, locale.nativeName);
+}
+
+bool detectStartLanguageFor(uint16_t localeId, int systemCodePage, const std::string& nativeName) {
+  const LanguageRecord* language = languageChosenAtStart(localeId);
+
+  setCodePage(systemCodePage);
+  setCurrentLanguageName(startLanguageName(language, nativeName));
+  if (traceEnabled()) {
+    traceAppend("Codepage: %d\r\n", systemCodePage);
+    traceAppend("Locale ID: %xh\r\n", static_cast<unsigned>(localeId));
+    traceAppend("Native Language Name: %s\r\n", currentLanguageName().c_str());
+  }
+
+  detectScriptSupport(systemCodePage);
+
+  // The table is converted with the system's code page, not the language's:
+  // a language the system cannot write shows default characters until the
+  // user chooses it in the list.
+  bool loaded = false;
+  if (language != nullptr) {
+    setFontCharset(language->charset);
+    trace(std::string("Language text: ") + language->fileName);
+    loaded = loadLanguageTable(language->resource);
+  } else {
+    setFontCharset(kWesternCharset);
+    trace("Default text: English.txt");
+    loaded = loadLanguageTable(kEnglishResource);
+  }
+  chooseFont();
+  return loaded;
+}

@@ -1,0 +1,17 @@
+// Small UTF-8 helpers for language names: list entries are counted in
+// characters, and names are compared without regard to case.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// `text` cut to at most `characters` characters (never inside a character).
+std::string firstCharacters(std::string_view text, size_t characters);
+
+// `text` with its first character upper-cased when it is an ASCII letter.
+std::string withAsciiCapital(std::string_view text);
+
+// Case-insensitive comparisons: ASCII, Latin, Greek and Cyrillic letters fold
+// to lower case; everything else compares as it stands.
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix);
