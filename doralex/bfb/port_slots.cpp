@@ -21,10 +21,9 @@ platform::Parity toParity(int parity) {
   return parity == kParityEven ? platform::Parity::Even : platform::Parity::None;
 }
 
-// Applies the slot's line settings (parity checking on, as the phone's
-// service port expects) and raises RTS.
+// Applies the slot's line settings and raises RTS.
 bool applyLineSettings(PortSlot& slot) {
-  if (!slot.device->configure(slot.speed, slot.parity, true)) return false;
+  if (!slot.device->configure(slot.speed, slot.parity)) return false;
   return slot.device->setRts(true);
 }
 

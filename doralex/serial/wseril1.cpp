@@ -88,7 +88,7 @@ int ComOpen(int port, uint32_t speed, int parity) {
   LogMessage(channel, 1, kLogSerial, "COM : ComOpen : SetCommState\n");
   platform::Parity lineParity = platform::Parity::None;
   if (!lineSettings(parity, &lineParity) ||
-      !record.device->configure(lineSpeed, lineParity, parity != 0) ||
+      !record.device->configure(lineSpeed, lineParity) ||
       !record.device->setRts(true) || !record.device->setDtr(false)) {
     record.open = false;
     record.device.reset();
