@@ -45,6 +45,9 @@ constexpr uint8_t kMiStatData = 0x00;
 
 
 constexpr uint32_t kCompressionWithInfo = 3;
+// Port error number of an erase the phone did not confirm (set by the erase
+// itself; nothing earlier in the update sets it).
+constexpr int32_t kEraseFailedNumber = 200;
 
 enum FileType : uint32_t {
   kMobSw = 0,
@@ -100,8 +103,9 @@ class UpdateRun {
   Ending Transfer();
   Ending FinishByFileType();
 
-  bool Wait(LoaderFrame* frame, uint8_t mi, uint32_t timeoutMs) {
-    return WaitForMessage(port_, frame, mi, timeoutMs) == 1;
+  // An answer shorter than the fields read from it counts as no answer.
+  bool Wait(LoaderFrame* frame, uint8_t mi, uint32_t timeoutMs, uint8_t minLength = 0) {
+    return WaitForAnswer(port_, frame, mi, minLength, timeoutMs) == 1;
   }
 
   // The step's error is recorded after the switch-off command: a phone that
@@ -117,14 +121,11 @@ class UpdateRun {
   // the reason is recorded after it (the step's own error, or again the entry
   // that was latest before the switch-off).
   void SwitchOffKeepingReason() {
-    const LibraryErrorList& list = GetLibraryErrorList(channel_);
-    const uint8_t countBefore = list.count;
-    const bool overflowedBefore = list.overflowed;
+    const ErrorListMark mark(channel_);
     const LibraryErrorEntry reason = GetLatestLibraryError(channel_);
     SendSwitchOff(port_);
     if (abortCode_) return;
-    const bool switchOffFailed = list.count != countBefore || list.overflowed != overflowedBefore;
-    if (switchOffFailed && reason.code != 0) AppendLibraryErrorEntry(channel_, reason);
+    if (mark.grew() && reason.code != 0) AppendLibraryErrorEntry(channel_, reason);
   }
 
   void End(Ending ending) {
@@ -182,7 +183,9 @@ Ending UpdateRun::Sequence() {
   }
 
   Pause(GetLibraryTimings().stepPauseMs);
-  if (header_.map_info_complete && header_.map_info) {
+  // Complete map information goes out even when it is empty: 0x94 with the
+  // length 0, then 0x96.
+  if (header_.map_info_complete) {
     SendAdditionalInfo(port_, header_.map_info, header_.map_info_size);
   }
   Pause(GetLibraryTimings().stepPauseMs);
@@ -272,7 +275,7 @@ Ending UpdateRun::CheckFlash() {
   LogMessage(channel_, 2, kLogUpdate, "Requesting Flash-Code\n");
   RequestFlashCode(port_, static_cast<uint8_t>(header_.flash_code_request_value));
   DLX_SET_ERROR(port_, 53, swupwork);
-  if (!Wait(&frame, kMiFlashCode, GetLibraryTimings().loaderAnswerMs)) return AbortWith(0x605);
+  if (!Wait(&frame, kMiFlashCode, GetLibraryTimings().loaderAnswerMs, 3)) return AbortWith(0x605);
 
   LogMessage(channel_, 1, kLogUpdate, "Received Flash-Code %02X%02X\n", frame.data[2], frame.data[1]);
   if (frame.data[0] != 1) {
@@ -286,7 +289,7 @@ Ending UpdateRun::CheckFlash() {
 
   LogMessage(channel_, 1, kLogUpdate, "Requesting Flash-Size\n");
   RequestFlashSize(port_);
-  if (!Wait(&frame, kMiFlashSize, GetLibraryTimings().loaderAnswerMs)) {
+  if (!Wait(&frame, kMiFlashSize, GetLibraryTimings().loaderAnswerMs, 2)) {
     DLX_SET_ERROR(port_, 54, swupwork);
     return AbortWith(0x607);
   }
@@ -335,7 +338,9 @@ Ending UpdateRun::CheckSplit() {
   SendSplitInfo(port_, address, address + 4);
   LoaderFrame splitId{};
   LoaderFrame done{};
-  if (!Wait(&splitId, kMiSplitId, GetLibraryTimings().loaderLongAnswerMs) || !Wait(&done, kMiSplitDone, GetLibraryTimings().loaderLongAnswerMs)) {
+  const uint32_t answerMs = GetLibraryTimings().loaderLongAnswerMs;
+  // The split ID is bytes 4..7 of 0xC9.
+  if (!Wait(&splitId, kMiSplitId, answerMs, 8) || !Wait(&done, kMiSplitDone, answerMs)) {
     DLX_SET_ERROR(port_, 62, swupwork);
     return AbortWith(0x60D);
   }
@@ -362,15 +367,13 @@ Ending UpdateRun::Erase() {
 
   // The connection step refused every path but the new concept, so the phone
   // erases with its own routine.
-  const LibraryErrorList& errors = GetLibraryErrorList(channel_);
-  const uint8_t entriesBefore = errors.count;
-  const bool overflowBefore = errors.overflowed;
   if (EraseNewConcept(port_, channel_, &ForwardEraseProgress)) {
     SkipCommandBlocks();
-  } else if (errors.count != entriesBefore || errors.overflowed != overflowBefore) {
-    // Not the phone's "not erased by me" (0xAA) but a phone error or no
-    // answer: writing over flash in an unknown state would be reported as a
-    // successful update.
+  } else if (GetErrorNumber(port_) == kEraseFailedNumber) {
+    // Not the phone's "not erased by me" (0xAA), which sets no number, but a
+    // phone error or no answer: writing over flash in an unknown state would
+    // be reported as a successful update. The port error number tells them
+    // apart however full the error list already is.
     return Ending::Abort;
   }
   return Ending::Success;
@@ -387,7 +390,7 @@ Ending UpdateRun::Transfer() {
                         static_cast<uint8_t>(header_.compression_p4), header_.compression_p5,
                         header_.compression_p6, header_.compression_p7);
     LoaderFrame frame{};
-    if (!Wait(&frame, kMiCompression, GetLibraryTimings().loaderLongAnswerMs)) {
+    if (!Wait(&frame, kMiCompression, GetLibraryTimings().loaderLongAnswerMs, 1)) {
       DLX_SET_ERROR(port_, 60, swupwork);
       return AbortWith(0x611);
     }
@@ -407,7 +410,8 @@ Ending UpdateRun::Transfer() {
 
   if (!StartHashing(port_, &negotiationState_)) return Ending::Abort;
   uint16_t progressChannel = channel_;
-  if (!TransmitBlocks(port_, heap, length, GetLibraryTimings().blockAnswerMs, &progressChannel, &ForwardTransferProgress)) {
+  if (!TransmitBlocks(port_, heap, length, GetLibraryTimings().blockAnswerMs, &progressChannel,
+                      &ForwardTransferProgress)) {
     return Ending::Abort;
   }
   return Ending::Success;

@@ -24,6 +24,8 @@ LoaderFrame portFrames[kPortCount];
 // successive update threads register in turn.
 std::atomic<FrameHandler> handlers[256];
 
+int receiveValue(int port, uint8_t* value, uint32_t timeoutMs, bool recordTimeOut);
+
 uint32_t FrameByteMs() { return GetLibraryTimings().frameByteMs; }
 
 void PauseAfterAnswer() {
@@ -127,7 +129,9 @@ int SendBlock(int port, const uint8_t* block, uint32_t answerTimeoutMs, uint32_t
       send = false;
     }
     uint8_t value = 0;
-    const int status = ReceiveValue(port, &value, answerTimeoutMs);
+    // A busy phone's silence is expected: the whole busy wait is one event,
+    // recorded once when it runs out, not a time-out entry per read.
+    const int status = receiveValue(port, &value, answerTimeoutMs, !busy);
     if (bytesSent) *bytesSent = blockBytes;
     LogMessage(channel, 3, kLogSerial, "Empfangen : %s Byte : %02Xh\n", statusName(status), value);
 
@@ -151,6 +155,7 @@ int SendBlock(int port, const uint8_t* block, uint32_t answerTimeoutMs, uint32_t
         break;
       case ReceiveTimeOut:
         if (busy && mayWaitUncounted()) break;
+        if (busy) addError(port, 0x205);
         logAfterSending();
         LogMessage(channel, 2, kLogSerial, "Receive-Timeout, nothing received\n");
         retry();
@@ -195,9 +200,16 @@ int SendBlock(int port, const uint8_t* block, uint32_t answerTimeoutMs, uint32_t
 }
 
 int ReceiveValue(int port, uint8_t* value, uint32_t timeoutMs) {
+  return receiveValue(port, value, timeoutMs, true);
+}
+
+namespace {
+
+// ReceiveValue; a time-out adds 0x205 only with `recordTimeOut`.
+int receiveValue(int port, uint8_t* value, uint32_t timeoutMs, bool recordTimeOut) {
   uint8_t byte = 0;
   if (!ComReadByteTimed(port, &byte, timeoutMs)) {
-    addError(port, 0x205);
+    if (recordTimeOut) addError(port, 0x205);
     return ReceiveTimeOut;
   }
   if (value) *value = byte;
@@ -218,6 +230,8 @@ int ReceiveValue(int port, uint8_t* value, uint32_t timeoutMs) {
       return UnknownChar;
   }
 }
+
+}  // namespace
 
 int ReceiveFrame(int port, LoaderFrame* frame, int preambleMode, uint32_t timeoutMs) {
   const uint16_t channel = FindChannel(port);
@@ -290,9 +304,11 @@ int ReceiveFrame(int port, LoaderFrame* frame, int preambleMode, uint32_t timeou
   }
   LogMessage(channel, 2, kLogSerial, "XOR %02X\n", checksum);
 
+  // Bytes the frame did not bring read as 0, never as a field of an earlier frame.
   frame->mi = mi;
   frame->length = static_cast<uint8_t>(dataLength);
   std::memcpy(frame->data, data, static_cast<std::size_t>(dataLength));
+  std::memset(frame->data + dataLength, 0, sizeof frame->data - static_cast<std::size_t>(dataLength));
 
   uint8_t expected = static_cast<uint8_t>(0xFF ^ length ^ mi);
   for (int i = 0; i < dataLength; ++i) expected ^= data[i];
@@ -328,6 +344,20 @@ int WaitForMessage(int port, LoaderFrame* frame, uint8_t expectedMi, uint32_t ti
     }
     if (DispatchFrame(port, received) == 0) return 0;
   }
+}
+
+int WaitForAnswer(int port, LoaderFrame* frame, uint8_t expectedMi, uint8_t minLength,
+                  uint32_t timeoutMs) {
+  LoaderFrame answer{};
+  if (!WaitForMessage(port, &answer, expectedMi, timeoutMs)) return 0;
+  if (answer.length < minLength) {
+    LogMessage(FindChannel(port), 2, kLogSerial, "Answer %02X too short: %d of %d bytes\n",
+               expectedMi, answer.length, minLength);
+    addError(port, 0x202);
+    return 0;
+  }
+  if (frame) *frame = answer;
+  return 1;
 }
 
 int RegisterHandler(uint8_t mi, FrameHandler handler) {

@@ -81,7 +81,8 @@ int EraseAreas(int port, std::vector<Range>* blockRanges, const std::vector<Rang
     DLX_SET_ERROR(port, 203, wseril3);
     RequestEraseBlocks(port, area.first, area.last);
     LoaderFrame answer{};
-    if (!WaitForMessage(port, &answer, 0x54, GetLibraryTimings().eraseAreaAnswerMs)) {
+    // Result, first and last block: a shorter answer is no answer.
+    if (!WaitForAnswer(port, &answer, 0x54, 3, GetLibraryTimings().eraseAreaAnswerMs)) {
       blockRanges->clear();
       AddLibraryError(channel, 0x305);
       return 0;
@@ -144,7 +145,7 @@ int EraseNewConcept(int port, uint16_t channel, EraseProgressFn progress) {
 
   SendEraseNewConcept(port);  // the answer frame decides
   LoaderFrame answer{};
-  if (!WaitForMessage(port, &answer, 0x5B, GetLibraryTimings().eraseNewConceptAnswerMs)) {
+  if (!WaitForAnswer(port, &answer, 0x5B, 1, GetLibraryTimings().eraseNewConceptAnswerMs)) {
     DLX_SET_ERROR(port, 200, wseril3);
     AddLibraryError(channel, 0x300);
     return 0;
