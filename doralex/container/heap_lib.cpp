@@ -114,11 +114,6 @@ int CheckHeapData(uint32_t* transfer, const uint8_t* afterSignature) {
   return 1;
 }
 
-void ReleaseHeap() {
-  heapState = HeapState{};
-  transferLength = 0;
-}
-
 const uint8_t* GetHeapData() { return heapState.state == kPrepared ? heapState.heap : nullptr; }
 
 uint32_t GetTransferLength() { return transferLength; }

@@ -18,9 +18,6 @@ int InitHeapForRead(const uint8_t* container, uint32_t length);
 int CheckHeapData(uint32_t* transferLength, const uint8_t* afterSignature);
 
 bool HeapPreparedForRead();
-// Forgets the container: no heap data and a transfer length of 0, so nothing
-// points into the caller's buffer once it may be freed.
-void ReleaseHeap();
 // The length the container was prepared with, and the bytes from the XBI
 // magic to the end of the container (the parser's limit).
 uint32_t HeapTotalLength();

@@ -10,6 +10,7 @@
 #include "doralex/container.h"
 #include "doralex/engine/consistency.h"
 #include "doralex/engine/update_sequence.h"
+#include "doralex/engine/xbi_read.h"
 #include "doralex/frame/errors.h"
 #include "doralex/frame/library_state.h"
 #include "doralex/frame/log.h"
@@ -155,8 +156,10 @@ class UpdateRun {
 };
 
 Ending UpdateRun::Sequence() {
-  if (GetTransferLength() == 0) {
-    // Nothing to send means no usable container: never report that as an update.
+  // Nothing to send, or a container already released (its buffer may be
+  // freed, though the heap still points into it), is no usable container:
+  // never send from it, and never report that as an update.
+  if (GetTransferLength() == 0 || !XbiFileRead()) {
     AddLibraryError(channel_, 0x61A);
     return Ending::Fail;
   }

@@ -135,8 +135,6 @@ int ReleaseXbiContainer() {
   // Lists and buffers are freed whether or not the header was fully read: a
   // refused parse leaves none behind, and freeing none is harmless.
   ReleaseHeaderLists(&MutableXbiHeaderInfo());
-  // The caller may free its buffer now: no update may start on it.
-  ReleaseHeap();
   fileRead = false;
   FreeSignatureStorage();
   FreeHashListStorage();
