@@ -71,7 +71,7 @@ SessionResult RunSession(const phonesim::Scenario& phoneScenario, const Containe
 
 void ShortenLoaderWaits() {
   dlx::LibraryTimings timings;
-  timings.commandAnswerMs = 200;
+  timings.commandAnswerMs = 120;
   timings.loaderCallRebootedMs = 300;
   timings.loaderCallManualMs = 300;
   timings.loaderAnswerMs = 300;
