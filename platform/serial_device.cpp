@@ -94,7 +94,7 @@ std::unique_ptr<SerialDevice> SerialDevice::open(const std::string& path, OpenEr
   ioctl(fd, TIOCEXCL);
 
   std::unique_ptr<SerialDevice> device(new SerialDevice(fd, path));
-  if (!device->configure(9600, Parity::None, false) || !device->setRts(true) ||
+  if (!device->configure(9600, Parity::None) || !device->setRts(true) ||
       !device->setDtr(false)) {
     reason = OpenError::Failed;
     return nullptr;
@@ -111,13 +111,16 @@ SerialDevice::~SerialDevice() {
   ::close(fd_);
 }
 
-bool SerialDevice::configure(uint32_t speed, Parity parity, bool checkParity) {
+bool SerialDevice::configure(uint32_t speed, Parity parity) {
   if (speed == 0) return false;  // speed 0 means "hang up" to a terminal
   termios settings{};
   if (tcgetattr(fd_, &settings) != 0) return false;
   settings.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
                                              ICRNL | IXON | IXOFF | IXANY | INPCK | IGNPAR);
-  if (checkParity && parity != Parity::None) settings.c_iflag |= INPCK;
+  // With parity a byte that fails its check is dropped (IGNPAR), never handed
+  // over as 0x00: the line settings replace no byte, and a missing byte makes
+  // the frame fail its own check instead of passing as a valid 0x00.
+  if (parity != Parity::None) settings.c_iflag |= INPCK | IGNPAR;
   settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   settings.c_lflag &=
       ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
@@ -131,6 +134,8 @@ bool SerialDevice::configure(uint32_t speed, Parity parity, bool checkParity) {
   settings.c_cc[VTIME] = 0;
   if (tcsetattr(fd_, TCSANOW, &settings) != 0) return false;
   if (!SetLineSpeed(fd_, speed)) return false;
+  // Stick parity left over from another program would turn even parity into "space".
+  if (!ClearStickParity(fd_)) return false;
   speed_ = speed;
   parity_ = parity;
   return true;

@@ -40,8 +40,9 @@ class SerialDevice {
   SerialDevice& operator=(const SerialDevice&) = delete;
 
   // Applies speed (any value: non-standard speeds via termios2/BOTHER) and
-  // parity (with input parity checking for Even and Odd when `checkParity`).
-  bool configure(uint32_t speed, Parity parity, bool checkParity);
+  // parity. A received byte with a parity error is dropped, never replaced
+  // (by 0x00 or anything else).
+  bool configure(uint32_t speed, Parity parity);
   uint32_t speed() const { return speed_; }
   Parity parity() const { return parity_; }
 

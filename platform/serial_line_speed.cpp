@@ -19,6 +19,14 @@ bool SetLineSpeed(int fd, uint32_t speed) {
   return ioctl(fd, TCSETS2, &settings) == 0;
 }
 
+bool ClearStickParity(int fd) {
+  struct termios2 settings {};
+  if (ioctl(fd, TCGETS2, &settings) != 0) return false;
+  if (!(settings.c_cflag & CMSPAR)) return true;
+  settings.c_cflag &= ~static_cast<tcflag_t>(CMSPAR);
+  return ioctl(fd, TCSETS2, &settings) == 0;
+}
+
 uint32_t GetLineSpeed(int fd) {
   struct termios2 settings {};
   if (ioctl(fd, TCGETS2, &settings) != 0) return 0;

@@ -1,5 +1,6 @@
 // Switching on a phone that is off: wake its boot ROM over DTR and hand it
 // the boot block.
+#include "doralex/doralex.h"
 #include "doralex/bfb/boot_block.h"
 #include "doralex/bfb/bfb_link.h"
 #include "doralex/bfb/wait.h"
@@ -11,6 +12,7 @@ constexpr uint8_t kWakeByte = 0x55;
 constexpr uint8_t kWakeAnswer = 0xA0;
 constexpr uint8_t kBootAnswer = 0xA5;
 constexpr uint8_t kBootParams[4] = {0x02, 0x02, 0x80, 0x01};
+constexpr int kWakeAttempts = 2;
 
 std::array<uint8_t, kBootBlockSize> bootBlock = {
     0xA5, 0x5A, 0xA5, 0xA5, 0xE6, 0x89, 0x46, 0x14, 0xD1, 0x90, 0xFF, 0x9A, 0xFE, 0x9B, 0xE6, 0x0C,
@@ -23,23 +25,25 @@ std::array<uint8_t, kBootBlockSize> bootBlock = {
 
 // DTR wake-up: the boot ROM answers 0x55 with 0xA0. Two attempts of eight tries.
 bool wakeBootRom(WHandle handle) {
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  const LibraryTimings timings = GetLibraryTimings();
+  for (int attempt = 0; attempt < kWakeAttempts; ++attempt) {
     WComSetDtr(handle, true);
-    WaitMs(55);
+    WaitMs(timings.wakeDtrSettleMs);
     for (int tries = 0; tries < 8; ++tries) {
       WComPut(handle, kWakeByte);
       uint8_t answer = 0;
-      if (WComGetWithTimeOut(handle, &answer, 45)) {
+      if (WComGetWithTimeOut(handle, &answer, timings.wakeAnswerMs)) {
         if (answer == kWakeAnswer) {
           WComSetDtr(handle, false);
           return true;
         }
-        WaitMs(45);
+        WaitMs(timings.wakeRetryPauseMs);
       }
       WComClearErrors(handle);
     }
     WComSetDtr(handle, false);
-    WaitMs(550);
+    // A pause before the next attempt only: after the last one nobody waits.
+    if (attempt + 1 < kWakeAttempts) WaitMs(timings.wakeAttemptPauseMs);
   }
   return false;
 }
@@ -56,9 +60,10 @@ bool sendBootBlock(WHandle handle) {
   }
   if (!WComPut(handle, check)) return false;
 
+  const uint32_t answerMs = GetLibraryTimings().bootAnswerMs;
   for (int reads = 0; reads < 3; ++reads) {
     uint8_t answer = 0;
-    if (WComGetWithTimeOut(handle, &answer, 20) && answer == kBootAnswer) return true;
+    if (WComGetWithTimeOut(handle, &answer, answerMs) && answer == kBootAnswer) return true;
   }
   return false;
 }

@@ -56,6 +56,14 @@ int SplitElementInsert(XbiHeaderInfo* info, const SplitElement& element) {
   return 0;
 }
 
+SplitElement* LastSplitElement(XbiHeaderInfo* info) {
+  if (!info->split_list) return nullptr;
+  if (splitTail.head == info->split_list && splitTail.tail) return splitTail.tail;
+  SplitElement* last = info->split_list;
+  while (last->next) last = last->next;
+  return last;
+}
+
 int AppendEraseArea(XbiHeaderInfo* info, uint32_t start, uint32_t end) {
   auto* area = new (std::nothrow) EraseArea{start, end, nullptr};
   if (!area) return 1;

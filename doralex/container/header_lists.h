@@ -11,6 +11,8 @@ namespace dlx {
 
 // 0 appended (a copy of `element`, its link cleared); 1 no memory.
 int SplitElementInsert(XbiHeaderInfo* info, const SplitElement& element);
+// The split list's last element (its remembered tail), or nullptr.
+SplitElement* LastSplitElement(XbiHeaderInfo* info);
 // 0 appended; 1 no memory.
 int AppendEraseArea(XbiHeaderInfo* info, uint32_t start, uint32_t end);
 // A new zeroed erase-info element at the tail, or nullptr without memory.

@@ -194,11 +194,7 @@ int applyRecord(XbiHeaderInfo* info, ParseState* state, uint8_t type, const uint
       break;
     }
     case 84:
-      if (info->split_list) {
-        SplitElement* last = info->split_list;
-        while (last->next) last = last->next;
-        copyText(last->name, data, length);
-      }
+      if (SplitElement* last = LastSplitElement(info)) copyText(last->name, data, length);
       break;
     case 86: info->hash_area_length = DecodeHashAreaLength(data); break;
     case 112:

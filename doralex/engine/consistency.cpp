@@ -1,6 +1,7 @@
 // Consistency checks of the update sequence (module swupwork).
 #include "doralex/engine/consistency.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -72,8 +73,12 @@ int CheckFlashSize(int port, uint16_t channel, uint16_t flashMbit, uint32_t swSi
                          "Error : you are trying to update a SW for %ld Bytes into a Mobile with "
                          "only space for %ld Bytes !",
                          static_cast<long>(swSize), static_cast<long>(flashBytes));
-  AddLibraryError(channel, 0x608, "dd",
-                  {static_cast<int32_t>(swSize), static_cast<int32_t>(flashBytes)});
+  // The entry holds 32-bit signed values: sizes beyond them show as the
+  // largest one rather than wrapping into a small or negative size.
+  auto shown = [](uint64_t bytes) {
+    return static_cast<int32_t>(std::min<uint64_t>(bytes, INT32_MAX));
+  };
+  AddLibraryError(channel, 0x608, "dd", {shown(swSize), shown(flashBytes)});
   return 0;
 }
 

@@ -3,6 +3,7 @@
 // fill the caller's ProductInfo and apply the acceptance tests.
 #include "doralex/engine/xbi_read.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -70,7 +71,8 @@ int ReadXbiContainer(ProductInfo* productInfo, const uint8_t* container, uint32_
   if (s > 0) {
     uint64_t size = uint64_t{s} + s / 3;
     if (size > UINT32_MAX || !AllocateSignatureStorage(static_cast<uint32_t>(size))) {
-      uint32_t shown = static_cast<uint32_t>(size);
+      // Saturated: a size beyond 32 bits must not show as a small one.
+      const auto shown = static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX));
       return refuse(0x80F, "u", {shown}, "Could not allocate %lu Bytes for Signature",
                     static_cast<unsigned long>(size));
     }

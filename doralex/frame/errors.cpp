@@ -104,6 +104,7 @@ void AddLibraryError(uint16_t channel, uint32_t code, const char* descriptor,
                      std::initializer_list<ErrorArg> values) {
   if (!validChannel(channel)) return;
   LibraryErrorList& list = errorLists[channel];
+  ++list.added;
   if (list.count >= kErrorListCapacity) {
     LibraryErrorEntry& overflow = list.slots[kErrorListSlots - 1];
     overflow = LibraryErrorEntry{};
@@ -141,6 +142,7 @@ void AppendLibraryErrorEntry(uint16_t channel, const LibraryErrorEntry& entry) {
     AddLibraryError(channel, entry.code);  // takes the overflow path
     return;
   }
+  ++list.added;
   list.slots[list.count++] = entry;
 }
 

@@ -31,6 +31,7 @@ struct LibraryErrorList {
   uint8_t count;
   bool overflowed;
   LibraryErrorEntry slots[kErrorListSlots];
+  uint32_t added;  // entries ever added, those lost to the overflow included
 };
 
 // One parameter value of a library error. The descriptor letter decides what
@@ -75,6 +76,19 @@ void AddLibraryErrorToAll(uint32_t code, const char* descriptor = "",
                           std::initializer_list<ErrorArg> values = {});
 // An always-empty list for channels outside 0..3.
 const LibraryErrorList& GetLibraryErrorList(uint16_t channel);
+
+// Whether a step added errors to a channel's list, told apart from the
+// list's length: a full list still shows that something was added.
+class ErrorListMark {
+ public:
+  explicit ErrorListMark(uint16_t channel)
+      : channel_(channel), added_(GetLibraryErrorList(channel).added) {}
+  bool grew() const { return GetLibraryErrorList(channel_).added != added_; }
+
+ private:
+  uint16_t channel_;
+  uint32_t added_;
+};
 
 }  // namespace dlx
 

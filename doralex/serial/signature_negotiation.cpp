@@ -3,6 +3,7 @@
 // then the hash list, and the loader verifies both before the transfer.
 #include <cstdint>
 
+#include "doralex/doralex.h"
 #include "doralex/container.h"
 #include "doralex/frame/errors.h"
 #include "doralex/frame/log.h"
@@ -14,10 +15,6 @@ namespace dlx {
 namespace {
 
 constexpr uint8_t kAnswerMi = 0x61;
-constexpr uint32_t kInitAnswerMs = 100;
-constexpr uint32_t kFrameAnswerMs = 5000;
-constexpr uint32_t kSignatureAnswerMs = 6000;
-constexpr uint32_t kHashListAnswerMs = 10000;
 
 constexpr uint8_t kNeedsNoSignature = 1;
 constexpr uint8_t kSignatureRequested = 2;
@@ -27,6 +24,7 @@ constexpr uint8_t kSignatureRejected = 5;
 constexpr uint8_t kHashListAccepted = 6;
 constexpr uint8_t kHashListRejected = 7;
 constexpr uint8_t kHashListVerified = 8;
+constexpr uint8_t kKeyAnswerLength = 6;  // code, unused byte, four key bytes
 
 constexpr uint32_t kNegotiationFailure = 0x309;
 
@@ -40,6 +38,14 @@ void LogStreamProgress(void* context, uint32_t bytesSent) {
   const auto* stream = static_cast<const StreamProgress*>(context);
   const uint32_t left = bytesSent < stream->total ? stream->total - bytesSent : 0;
   LogMessage(stream->channel, 1, kLogUpdate, "%s progress: %u Bytes To Transfer \n", stream->what, left);
+}
+
+// A signature request names its key in bytes 2..5; one that stops short of
+// them is no usable answer (0x202, as for a wait that brought nothing).
+bool keyComplete(int port, const LoaderFrame& answer) {
+  if (answer.data[0] != kSignatureRequested || answer.length >= kKeyAnswerLength) return true;
+  AddLibraryError(FindChannel(port), 0x202);
+  return false;
 }
 
 }  // namespace
@@ -71,7 +77,8 @@ int NegotiateSignature(int port, int* negotiationState) {
   *negotiationState = 1;
   LogMessage(channel, 1, kLogUpdate, "Signature requested ? \n");
   LoaderFrame answer{};
-  if (!WaitForMessage(port, &answer, kAnswerMi, kInitAnswerMs)) {
+  if (!WaitForAnswer(port, &answer, kAnswerMi, 1, GetLibraryTimings().negotiationInitAnswerMs) ||
+      !keyComplete(port, answer)) {
     DLX_SET_ERROR(port, 50, wseril3);
     AddLibraryError(channel, kNegotiationFailure, "X", {0xF1});
     return 0;
@@ -122,16 +129,17 @@ int NegotiateSignature(int port, int* negotiationState) {
   }
 
   StreamProgress signatureProgress{channel, entry->framesLength, "Signature"};
-  if (!TransmitBlocks(port, entry->frames, entry->framesLength, kFrameAnswerMs, &signatureProgress,
+  if (!TransmitBlocks(port, entry->frames, entry->framesLength,
+                      GetLibraryTimings().signatureBlockAnswerMs, &signatureProgress,
                       &LogStreamProgress)) {
     SetAdditionalErrorInfo(port, "Signature transmission aborted");
     AddLibraryError(channel, kNegotiationFailure, "X", {0xF4});
     return 0;
   }
 
-  if (!WaitForMessage(port, &answer, kAnswerMi, kSignatureAnswerMs)) {
-    SetAdditionalErrorInfo(port, "No Acknowledge after signature transmission");
+  if (!WaitForAnswer(port, &answer, kAnswerMi, 1, GetLibraryTimings().signatureAnswerMs)) {
     DLX_SET_ERROR(port, 50, wseril3);
+    SetAdditionalErrorInfo(port, "No Acknowledge after signature transmission");
     AddLibraryError(channel, kNegotiationFailure, "X", {0xF5});
     return 0;
   }
@@ -149,15 +157,16 @@ int NegotiateSignature(int port, int* negotiationState) {
   LogMessage(channel, 1, kLogUpdate, "Signature accepted \n");
   LogMessage(channel, 1, kLogUpdate, "Hashlist transmission \n");
   StreamProgress hashProgress{channel, hashList->framesLength, "HashList"};
-  if (!TransmitBlocks(port, hashList->frames, hashList->framesLength, kFrameAnswerMs, &hashProgress,
+  if (!TransmitBlocks(port, hashList->frames, hashList->framesLength,
+                      GetLibraryTimings().signatureBlockAnswerMs, &hashProgress,
                       &LogStreamProgress)) {
     SetAdditionalErrorInfo(port, "Hash list transmission aborted");
     return 0;
   }
 
-  if (!WaitForMessage(port, &answer, kAnswerMi, kHashListAnswerMs)) {
-    SetAdditionalErrorInfo(port, "No Acknowledge after hashlist transmission");
+  if (!WaitForAnswer(port, &answer, kAnswerMi, 1, GetLibraryTimings().hashListAnswerMs)) {
     DLX_SET_ERROR(port, 50, wseril3);
+    SetAdditionalErrorInfo(port, "No Acknowledge after hashlist transmission");
     AddLibraryError(channel, 0x602);
     return 0;
   }

@@ -1,4 +1,5 @@
 // Block framing of the flash-loader protocol on top of the serial port layer.
+#include "doralex/doralex.h"
 #include "doralex/serial/wseril2.h"
 
 #include <atomic>
@@ -15,20 +16,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr uint32_t kCommandTimeoutMs = 1000;
-constexpr uint32_t kInnerWaitMs = 100;  // every wait inside a frame
 constexpr int kMaxAttempts = 5;
-constexpr auto kPauseAfterAnswer = std::chrono::milliseconds(10);
-// A flush reads at most this many bytes: a line that never stops talking
-// must not keep the sender in the flush for ever.
-constexpr long kMaxFlushReads = 0x10000;
 
 // Per port: the frame record that receives the phone's frames.
 LoaderFrame portFrames[kPortCount];
 // Written by the update thread before the waits that use it; atomics because
 // successive update threads register in turn.
 std::atomic<FrameHandler> handlers[256];
-std::atomic<uint32_t> busyWaitLimitMs{kBusyWaitLimitMs};
+
+int receiveValue(int port, uint8_t* value, uint32_t timeoutMs, bool recordTimeOut);
+
+uint32_t FrameByteMs() { return GetLibraryTimings().frameByteMs; }
+
+void PauseAfterAnswer() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(GetLibraryTimings().pauseAfterAnswerMs));
+}
 
 const char* statusName(int status) {
   switch (status) {
@@ -57,17 +59,16 @@ int refuseOversizedBlock(int port) {
 // Reads `count` bytes of a frame, each within the inner wait, into `into`
 // (nullptr discards them). False when a read fails.
 bool readFrameBytes(int port, uint8_t* into, int count) {
+  const uint32_t waitMs = FrameByteMs();
   for (int i = 0; i < count; ++i) {
     uint8_t byte = 0;
-    if (!ComReadByteTimed(port, &byte, kInnerWaitMs)) return false;
+    if (!ComReadByteTimed(port, &byte, waitMs)) return false;
     if (into) into[i] = byte;
   }
   return true;
 }
 
 }  // namespace
-
-void SetBusyWaitLimit(uint32_t limitMs) { busyWaitLimitMs.store(limitMs); }
 
 int SendFrame(int port, uint8_t mi, uint8_t paramCount, const uint8_t* params) {
   LogMessage(FindChannel(port), 2, kLogSerial, "Sende Block mit MI: %02X\n", mi);
@@ -81,7 +82,7 @@ int SendFrame(int port, uint8_t mi, uint8_t paramCount, const uint8_t* params) {
   for (int i = 0; i < 5 + paramCount; ++i) checksum ^= block[i];
   block[5 + paramCount] = checksum;
   uint32_t sent = 0;
-  return SendBlock(port, block, kCommandTimeoutMs, &sent);
+  return SendBlock(port, block, GetLibraryTimings().commandAnswerMs, &sent);
 }
 
 int SendBlock(int port, const uint8_t* block, uint32_t answerTimeoutMs, uint32_t* bytesSent) {
@@ -117,7 +118,7 @@ int SendBlock(int port, const uint8_t* block, uint32_t answerTimeoutMs, uint32_t
       uncountedSince = Clock::now();
       return true;
     }
-    return Clock::now() - uncountedSince < std::chrono::milliseconds(busyWaitLimitMs.load());
+    return Clock::now() - uncountedSince < std::chrono::milliseconds(GetLibraryTimings().busyWaitLimitMs);
   };
 
   do {
@@ -128,14 +129,16 @@ int SendBlock(int port, const uint8_t* block, uint32_t answerTimeoutMs, uint32_t
       send = false;
     }
     uint8_t value = 0;
-    const int status = ReceiveValue(port, &value, answerTimeoutMs);
+    // A busy phone's silence is expected: the whole busy wait is one event,
+    // recorded once when it runs out, not a time-out entry per read.
+    const int status = receiveValue(port, &value, answerTimeoutMs, !busy);
     if (bytesSent) *bytesSent = blockBytes;
     LogMessage(channel, 3, kLogSerial, "Empfangen : %s Byte : %02Xh\n", statusName(status), value);
 
     switch (status) {
       case ReceiveOk:
         if (value == kAck) {
-          std::this_thread::sleep_for(kPauseAfterAnswer);
+          PauseAfterAnswer();
           return 1;
         }
         if (value == kNak) {
@@ -152,6 +155,7 @@ int SendBlock(int port, const uint8_t* block, uint32_t answerTimeoutMs, uint32_t
         break;
       case ReceiveTimeOut:
         if (busy && mayWaitUncounted()) break;
+        if (busy) addError(port, 0x205);
         logAfterSending();
         LogMessage(channel, 2, kLogSerial, "Receive-Timeout, nothing received\n");
         retry();
@@ -164,10 +168,14 @@ int SendBlock(int port, const uint8_t* block, uint32_t answerTimeoutMs, uint32_t
       case UnknownChar: {
         logAfterSending();
         LogMessage(channel, 2, kLogSerial, "unknown character received, now flushing inbuf\n");
+        // Until the line falls silent, but a line that never stops talking
+        // must not hold the sender: the flush ends at its time limit.
+        const Clock::time_point flushEnd =
+            Clock::now() + std::chrono::milliseconds(GetLibraryTimings().flushLimitMs);
         long reads = 0;
         uint8_t discard = 0;
         bool more = true;
-        while (more && reads < kMaxFlushReads) {
+        while (more && Clock::now() < flushEnd) {
           more = ComReadByteTimed(port, &discard, answerTimeoutMs) != 0;
           ++reads;
         }
@@ -183,7 +191,7 @@ int SendBlock(int port, const uint8_t* block, uint32_t answerTimeoutMs, uint32_t
         retry();
         break;
     }
-    std::this_thread::sleep_for(kPauseAfterAnswer);
+    PauseAfterAnswer();
   } while (attempts < kMaxAttempts);
 
   LogMessage(channel, 2, kLogSerial, "aborting due to communication-error\n");
@@ -192,9 +200,16 @@ int SendBlock(int port, const uint8_t* block, uint32_t answerTimeoutMs, uint32_t
 }
 
 int ReceiveValue(int port, uint8_t* value, uint32_t timeoutMs) {
+  return receiveValue(port, value, timeoutMs, true);
+}
+
+namespace {
+
+// ReceiveValue; a time-out adds 0x205 only with `recordTimeOut`.
+int receiveValue(int port, uint8_t* value, uint32_t timeoutMs, bool recordTimeOut) {
   uint8_t byte = 0;
   if (!ComReadByteTimed(port, &byte, timeoutMs)) {
-    addError(port, 0x205);
+    if (recordTimeOut) addError(port, 0x205);
     return ReceiveTimeOut;
   }
   if (value) *value = byte;
@@ -216,20 +231,23 @@ int ReceiveValue(int port, uint8_t* value, uint32_t timeoutMs) {
   }
 }
 
+}  // namespace
+
 int ReceiveFrame(int port, LoaderFrame* frame, int preambleMode, uint32_t timeoutMs) {
   const uint16_t channel = FindChannel(port);
   int missing = preambleMode == 2 ? 2 : 3;
   bool seenFF = preambleMode == 2;
-  const uint32_t firstWaitMs = seenFF ? kInnerWaitMs : timeoutMs;
+  const uint32_t innerWaitMs = FrameByteMs();
+  const uint32_t firstWaitMs = seenFF ? innerWaitMs : timeoutMs;
   // Stray bytes are skipped, but not for longer than the first wait: a line
   // that keeps delivering garbage ends the search like silence would.
   const Clock::time_point strayDeadline =
-      Clock::now() + std::chrono::milliseconds(firstWaitMs > kInnerWaitMs ? firstWaitMs
-                                                                          : kInnerWaitMs);
+      Clock::now() + std::chrono::milliseconds(firstWaitMs > innerWaitMs ? firstWaitMs
+                                                                          : innerWaitMs);
   LogMessage(channel, 2, kLogSerial, "FF-count = %d\n", missing);
 
   while (missing > 0) {
-    const uint32_t waitMs = seenFF ? kInnerWaitMs : timeoutMs;
+    const uint32_t waitMs = seenFF ? innerWaitMs : timeoutMs;
     LogMessage(channel, 2, kLogSerial, "Warte %d ms\n", static_cast<int>(waitMs));
     uint8_t byte = 0;
     const bool got = ComReadByteTimed(port, &byte, waitMs) != 0;
@@ -286,9 +304,11 @@ int ReceiveFrame(int port, LoaderFrame* frame, int preambleMode, uint32_t timeou
   }
   LogMessage(channel, 2, kLogSerial, "XOR %02X\n", checksum);
 
+  // Bytes the frame did not bring read as 0, never as a field of an earlier frame.
   frame->mi = mi;
   frame->length = static_cast<uint8_t>(dataLength);
   std::memcpy(frame->data, data, static_cast<std::size_t>(dataLength));
+  std::memset(frame->data + dataLength, 0, sizeof frame->data - static_cast<std::size_t>(dataLength));
 
   uint8_t expected = static_cast<uint8_t>(0xFF ^ length ^ mi);
   for (int i = 0; i < dataLength; ++i) expected ^= data[i];
@@ -308,8 +328,13 @@ int WaitForMessage(int port, LoaderFrame* frame, uint8_t expectedMi, uint32_t ti
     return 0;
   }
   LoaderFrame& received = portFrames[port];
+  // The whole wait ends at the caller's time-out: frames a handler lets pass
+  // (erase progress) must not keep a loader that never stops talking in it.
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    if (ReceiveFrame(port, &received, 3, timeoutMs) != CmdBlockReceived) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+    if (left <= 0 ||
+        ReceiveFrame(port, &received, 3, static_cast<uint32_t>(left)) != CmdBlockReceived) {
       addError(port, 0x202);
       return 0;
     }
@@ -319,6 +344,20 @@ int WaitForMessage(int port, LoaderFrame* frame, uint8_t expectedMi, uint32_t ti
     }
     if (DispatchFrame(port, received) == 0) return 0;
   }
+}
+
+int WaitForAnswer(int port, LoaderFrame* frame, uint8_t expectedMi, uint8_t minLength,
+                  uint32_t timeoutMs) {
+  LoaderFrame answer{};
+  if (!WaitForMessage(port, &answer, expectedMi, timeoutMs)) return 0;
+  if (answer.length < minLength) {
+    LogMessage(FindChannel(port), 2, kLogSerial, "Answer %02X too short: %d of %d bytes\n",
+               expectedMi, answer.length, minLength);
+    addError(port, 0x202);
+    return 0;
+  }
+  if (frame) *frame = answer;
+  return 1;
 }
 
 int RegisterHandler(uint8_t mi, FrameHandler handler) {

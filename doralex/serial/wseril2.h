@@ -39,14 +39,15 @@ int ReceiveValue(int port, uint8_t* value, uint32_t timeoutMs);
 // preambleMode 3 when waiting for a frame, 2 when ReceiveValue consumed the first FF.
 int ReceiveFrame(int port, LoaderFrame* frame, int preambleMode, uint32_t timeoutMs);
 int WaitForMessage(int port, LoaderFrame* frame, uint8_t expectedMi, uint32_t timeoutMs);
+// WaitForMessage for an answer whose fields need `minLength` data bytes: a
+// shorter one counts as no answer (0x202, result 0).
+int WaitForAnswer(int port, LoaderFrame* frame, uint8_t expectedMi, uint8_t minLength,
+                  uint32_t timeoutMs);
 int RegisterHandler(uint8_t mi, FrameHandler handler);
 int DispatchFrame(int port, const LoaderFrame& frame);
 
 // After a busy byte 0x9B (or frames arriving instead of an answer) SendBlock
-// waits without counting, but no longer than this; then the attempt counts
-// as a time-out. Well above the longest erase or write a phone takes.
-constexpr uint32_t kBusyWaitLimitMs = 600000;
-// Changes the limit (diagnostics and tests); kBusyWaitLimitMs by default.
-void SetBusyWaitLimit(uint32_t limitMs);
+// waits without counting, but no longer than the busy-wait limit of
+// LibraryTimings; then the attempt counts as a time-out.
 
 }  // namespace dlx

@@ -9,6 +9,7 @@
 
 #include "doralex/bfb/bfb_link.h"
 #include "doralex/bfb/ees.h"
+#include "doralex/doralex.h"
 #include "fake_phone.h"
 #include "pty_peer.h"
 
@@ -160,6 +161,9 @@ TEST(EesRecord, RefusedChunkReadsMapToStatusAndRetryOnlyWhenNotReady) {
 }
 
 TEST(EesRecord, SilentPhoneGivesStatusFourAfterTwoAttempts) {
+  LibraryTimings timings;
+  timings.bfbReadMs = 100;  // every read of a silent line costs its whole wait
+  SetLibraryTimings(timings);
   PtyPeer peer;  // nobody answers
   WHandle handle = WComOpen(0, 57600);
   ASSERT_NE(handle, kInvalidWHandle);

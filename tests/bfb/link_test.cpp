@@ -8,11 +8,22 @@
 
 #include "doralex/bfb/bfb_link.h"
 #include "doralex/bfb/boot_block.h"
+#include "doralex/doralex.h"
 #include "fake_phone.h"
 #include "pty_peer.h"
 
 namespace dlx {
 namespace {
+
+// Shorter AT pauses for the mode switch, still far above what the peers here
+// take to answer; the commands stay apart on the line.
+void ShortenAtPauses() {
+  LibraryTimings timings;
+  timings.atAnswerMs = 150;
+  timings.bfbSpeedSettleMs = 20;
+  timings.bfbReadMs = 100;  // the silence that ends an AT answer
+  SetLibraryTimings(timings);
+}
 
 using bfbtest::FakePhone;
 using bfbtest::PhoneScript;
@@ -139,6 +150,7 @@ TEST(BfbFrames, ReceiveGivesUpAfterFiveReadsAndRestoresTheTimeOut) {
 }
 
 TEST(BfbMode, SucceedsOnTheThirdSpeedAndRestoresTheSpeed) {
+  ShortenAtPauses();
   PtyPeer peer;
   PhoneScript script;
   script.atMode = true;
@@ -169,9 +181,10 @@ struct Burst {
 // speed and, when `answersSplitCommand`, takes the split one. The commands as
 // they arrived, with the line speed of each.
 std::vector<Burst> switchIgnoringTheFullCommand(bool answersSplitCommand, int expectedResult) {
+  ShortenAtPauses();
   PtyPeer peer;
   std::vector<Burst> bursts;
-  // Each command arrives in one write, half a second after the one before.
+  // Each command arrives in one write, well apart from the one before.
   peer.start([&](PtyPeer& p) {
     while (!p.stopping()) {
       Bytes first = p.read(1, 20);

@@ -92,6 +92,13 @@ class SessionTest : public ::testing::Test {
     infoResult = 1;
     ASSERT_EQ(InitLibrary(1, 29), 1);
     InstallBfbCallbacks(onProgress, onTestProgress);
+    // The settling pauses need not be waited out against the simulated phone.
+    LibraryTimings timings;
+    timings.settleBeforeVoltageMs = 100;
+    timings.atAnswerMs = 200;
+    timings.bfbSpeedSettleMs = 20;
+    timings.testPingPauseMs = 50;
+    SetLibraryTimings(timings);
   }
   void TearDown() override { ReleaseXbiContainer(); }
 
@@ -214,6 +221,11 @@ TEST_F(SessionTest, PhoneInAtModeAnswersAfterTheSwitch) {
 }
 
 TEST_F(SessionTest, PhoneThatIsOffIsLeftForAManualStartInUpdateModeOne) {
+  // A silent phone costs every ping and AT answer its whole wait: shortened.
+  LibraryTimings timings = GetLibraryTimings();
+  timings.bfbReadMs = 100;
+  timings.atAnswerMs = 50;
+  SetLibraryTimings(timings);
   readContainer(0);
   startPhone({{"initial_mode", "off"}});
 
@@ -326,8 +338,8 @@ TEST_F(SessionTest, PhoneThatVanishesMidSessionFailsTheNewConceptStepQuickly) {
   EXPECT_EQ(GetErrorNumber(0), 104);
   EXPECT_EQ(GetLatestLibraryError(0).code, 0x505u);
   EXPECT_EQ(GetPortMode(0), kPortModeBfbRunning);
-  // 1500 ms of settling; waiting out the time-outs of the requests and
-  // EEPROM exchanges on a dead line would take well above 6 s.
+  // Waiting out the time-outs of the requests and EEPROM exchanges on a dead
+  // line would take well above 6 s.
   EXPECT_LT(took, std::chrono::milliseconds(4000));
 }
 

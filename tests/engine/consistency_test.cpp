@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -93,6 +94,19 @@ TEST(FlashSizeRule, SixteenMbitHoldExactlyTwoMebibytes) {
                "space for 2097152 Bytes !");
   // The largest size a phone can report does not wrap around.
   EXPECT_EQ(CheckFlashSize(kPort, kChannel, 0xFFFF, 0xFFFFFFFF), 1);
+}
+
+// Sizes beyond the entry's 32-bit signed values show as the largest one, not
+// as a small or negative size; the text shows them whole.
+TEST(FlashSizeRule, SizesBeyondTheEntrysIntegersAreSaturated) {
+  EXPECT_EQ(CheckFlashSize(kPort, kChannel, 0x4000, 0xFFFFFFFF), 0);  // 2 GiB of flash
+  const LibraryErrorEntry& e = GetLatestLibraryError(kChannel);
+  EXPECT_EQ(e.code, 0x608u);
+  EXPECT_EQ(e.intParams[0], INT32_MAX);
+  EXPECT_EQ(e.intParams[1], INT32_MAX);
+  EXPECT_STREQ(GetAdditionalErrorText(kPort),
+               "Error : you are trying to update a SW for 4294967295 Bytes into a Mobile with only "
+               "space for 2147483648 Bytes !");
 }
 
 // Records the hooks' traffic; the host answers from a script.

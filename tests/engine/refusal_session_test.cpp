@@ -190,14 +190,15 @@ TEST(Connection, PortHeldByAnotherProgramEndsWithoutSwitchOff) {
   EXPECT_TRUE(LoaderCommands(r.report).empty());
 }
 
-TEST(Connection, LoaderThatNeverCallsEndsAfterThirtySeconds) {
+TEST(Connection, LoaderThatNeverCallsEndsAfterTheLoaderWait) {
+  ShortenLoaderWaits();  // 30 s in the product
   phonesim::Scenario phone = LoaderPhone();
   phone.initial_mode = phonesim::Mode::kOff;
-  const SessionResult r = RunSession(phone, ContainerSpec{}, WaitingMs(40000));
+  const SessionResult r = RunSession(phone, ContainerSpec{});
   ExpectRefused(r, 0x61B, false);
   ASSERT_GE(r.errors.size(), 2u);
   EXPECT_EQ(r.errors[r.errors.size() - 2], 0x202u);
-  EXPECT_GE(r.elapsedMs, 29000);
+  EXPECT_GE(r.elapsedMs, 300);  // the whole wait, not less
 }
 
 TEST(Connection, BootCoreLoaderPathIsRefused) {
@@ -275,7 +276,8 @@ TEST(PhoneFaults, SilenceAfterTheFlashCodeRequestAborts) {
   phonesim::Point silent;
   silent.loader_command = 0x32;
   phone.silent_at = silent;
-  const SessionResult r = RunSession(phone, ContainerSpec{}, WaitingMs(30000));
+  ShortenLoaderWaits();
+  const SessionResult r = RunSession(phone, ContainerSpec{});
   ASSERT_TRUE(r.ended);
   EXPECT_EQ(r.host.errorCalls, 1);
   ASSERT_GE(r.errors.size(), 2u);
@@ -316,7 +318,8 @@ TEST(PhoneFaults, CablePulledMidTransferEndsWithinTheTimeOuts) {
   phonesim::Point pulled;
   pulled.block = 3;
   phone.close_at = pulled;
-  const SessionResult r = RunSession(phone, ContainerSpec{}, WaitingMs(30000));
+  ShortenLoaderWaits();
+  const SessionResult r = RunSession(phone, ContainerSpec{});
   ASSERT_TRUE(r.ended);
   EXPECT_EQ(r.host.errorCalls, 1);
   EXPECT_EQ(r.host.successCalls, 0);

@@ -69,6 +69,22 @@ SessionResult RunSession(const phonesim::Scenario& phoneScenario, const Containe
   return result;
 }
 
+void ShortenLoaderWaits() {
+  dlx::LibraryTimings timings;
+  timings.commandAnswerMs = 120;
+  timings.loaderCallRebootedMs = 300;
+  timings.loaderCallManualMs = 300;
+  timings.loaderAnswerMs = 300;
+  timings.loaderLongAnswerMs = 300;
+  timings.endOfTransmissionMs = 300;
+  timings.blockAnswerMs = 300;
+  timings.negotiationInitAnswerMs = 300;
+  timings.signatureBlockAnswerMs = 300;
+  timings.signatureAnswerMs = 300;
+  timings.hashListAnswerMs = 300;
+  dlx::SetLibraryTimings(timings);
+}
+
 std::vector<int> LoaderCommands(const nlohmann::json& report) {
   std::vector<int> mis;
   for (const auto& exchange : report["exchanges"]) {

@@ -71,6 +71,11 @@ struct SessionResult {
 SessionResult RunSession(const phonesim::Scenario& phone, const ContainerSpec& spec,
                          const SessionOptions& options = {});
 
+// Shortens the library's waits for a phone that falls silent, so that a test
+// need not wait out the product's time-outs (still far above what a healthy
+// simulated phone takes to answer).
+void ShortenLoaderWaits();
+
 // The loader commands the phone received, in order (data blocks and the
 // loader's own call not included).
 std::vector<int> LoaderCommands(const nlohmann::json& report);

@@ -120,6 +120,7 @@ TEST(SignatureNegotiationFault, PhoneFallingSilentKeepsTheNegotiationReasonLates
   spec.hashArea = true;
   spec.signatures = {{kKey, 128}};
 
+  ShortenLoaderWaits();
   const SessionResult r = RunSession(phone, spec);
   ASSERT_TRUE(r.ended);
   EXPECT_EQ(r.host.errorCalls, 1);
@@ -267,6 +268,25 @@ class NegotiationFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(NegotiationFailure, EndsTheNegotiationWithItsOwnError) {
   const FailureCase& c = GetParam();
+
+// Answers shorter than their fields are no answers: nothing is taken from the
+// answer before them, and the failure names the step that got no answer.
+TEST_F(NegotiationFrames, ShortAnswersCountAsNoAnswer) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> initAnswer, signatureAnswer, hashListAnswer;
+    uint32_t code;
+    int32_t detail;
+    const char* text;
+  };
+  const std::vector<uint8_t> fullKey = {2, 0, 0x01, 0x02, 0x03, 0x04};
+  const Case cases[] = {
+      {"key cut short", {2, 0, 0x01, 0x02}, {4}, {6}, 0x309, 0xF1, ""},
+      {"empty answer to the signature", fullKey, {}, {6}, 0x309, 0xF5,
+       "No Acknowledge after signature transmission"},
+      {"empty answer to the hash list", fullKey, {4}, {}, 0x602, 0,
+       "No Acknowledge after hashlist transmission"},
+  };
   ContainerSpec spec;
   spec.hashArea = true;
   spec.signatures = {{kKey, 128}};
@@ -321,6 +341,35 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoAnswerAfterTheHashList", Fault::kErrorInsteadOfHashListAnswer, 0x602, -1, 0x400, 50,
                     nullptr}),
     [](const auto& p) { return std::string(p.param.name); });
+
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoaderPeer peer;
+    peer.Start(
+        [&c](LoaderPeer& p, const PeerBlock& block) {
+          p.SendByte(0x06);
+          const std::vector<uint8_t> params = block.params();
+          if (block.mi() != 0x60 || params.empty()) return;
+          if (params[0] == 0x01) p.SendFrame(0x61, c.initAnswer);
+          if (params[0] == 0x04) p.SendFrame(0x61, c.signatureAnswer);
+          if (params[0] == 0x06) p.SendFrame(0x61, c.hashListAnswer);
+        },
+        false);
+    dlx::RegisterChannel(0, 0);
+    ASSERT_EQ(dlx::ComOpen(0, 115200, 0), 1);
+    int state = -1;
+    EXPECT_EQ(dlx::NegotiateSignature(0, &state), 0);
+    dlx::ComClose(0);
+    const dlx::LibraryErrorList& list = dlx::GetLibraryErrorList(0);
+    ASSERT_GE(list.count, 2);
+    EXPECT_EQ(list.slots[list.count - 2].code, 0x202u);
+    EXPECT_EQ(list.slots[list.count - 1].code, c.code);
+    EXPECT_EQ(list.slots[list.count - 1].intParams[0], c.detail);
+    EXPECT_EQ(dlx::GetErrorNumber(0), 50);
+    EXPECT_STREQ(dlx::GetAdditionalErrorText(0), c.text);
+  }
+}
 
 }  // namespace
 }  // namespace enginetest

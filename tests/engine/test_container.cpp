@@ -65,6 +65,10 @@ LoadedContainer LoadContainer(const ContainerSpec& spec) {
     records.push_back({{"type", 81}, {"data_hex", Hex(spec.mapInfo)}});
     records.push_back({{"type", 82}});
   }
+  if (spec.emptyMapInfo) {
+    records.push_back({{"type", 80}, {"value", 0}});
+    records.push_back({{"type", 82}});
+  }
   if (spec.compressionMode) {
     records.push_back({{"type", 57}, {"value", spec.compressionMode}});
     json values = json::array();

@@ -42,6 +42,7 @@ struct ContainerSpec {
   std::array<uint32_t, 4> languageGroup{0, 0, 0, 0};
   std::optional<std::pair<std::string, std::string>> madeFrom;  // date/time pair 59
   std::vector<uint8_t> mapInfo;  // map information sent before the negotiation
+  bool emptyMapInfo = false;     // records 80 (length 0) and 82 without data
   // Compression mode 3 sends p1, p3..p7 of these (p1..p7) to the phone.
   uint32_t compressionMode = 0;
   std::array<uint32_t, 7> compression{0, 0, 0, 0, 0, 0, 0};

@@ -87,6 +87,23 @@ TEST(ErrorList, FortyNinthEntryIsKeptAndLaterOnesOverflow) {
   EXPECT_EQ(latest.intParams[0], 0);
 }
 
+// "Did this step add an error?" must hold for a full list too, where
+// neither the count nor the overflow flag changes any more.
+TEST(ErrorList, MarkSeesAdditionsEvenToAFullList) {
+  const ErrorListMark empty(2);
+  EXPECT_FALSE(empty.grew());
+  for (int i = 0; i <= kErrorListCapacity; ++i) AddLibraryError(2, 0x205);
+  EXPECT_TRUE(empty.grew());
+  const ErrorListMark full(2);
+  EXPECT_FALSE(full.grew());
+  AddLibraryError(2, 0x300);
+  EXPECT_TRUE(full.grew());
+  const ErrorListMark again(2);
+  AppendLibraryErrorEntry(2, GetLatestLibraryError(2));
+  EXPECT_TRUE(again.grew());
+  EXPECT_FALSE(ErrorListMark(3).grew());
+}
+
 TEST(ErrorList, EmptyListReadsCodeZero) {
   EXPECT_EQ(GetLatestLibraryError(2).code, 0u);
 }

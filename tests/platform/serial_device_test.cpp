@@ -103,13 +103,34 @@ TEST_F(SerialDeviceTest, AnySpeedIsProgrammed) {
   ASSERT_NE(device, nullptr);
   for (uint32_t speed : {57600u, 99609u, 101500u, 115200u, 199219u, 203000u, 398438u, 406000u}) {
     SCOPED_TRACE(speed);
-    ASSERT_TRUE(device->configure(speed, Parity::None, false));
+    ASSERT_TRUE(device->configure(speed, Parity::None));
     EXPECT_EQ(GetLineSpeed(peer.slave()), speed);
     EXPECT_EQ(device->speed(), speed);
   }
-  EXPECT_FALSE(device->configure(0, Parity::None, false));  // 0 would hang the line up
-  EXPECT_TRUE(device->configure(115200, Parity::Even, true));
+  EXPECT_FALSE(device->configure(0, Parity::None));  // 0 would hang the line up
+  EXPECT_TRUE(device->configure(115200, Parity::Even));
   EXPECT_EQ(device->parity(), Parity::Even);
+}
+
+TEST_F(SerialDeviceTest, ParityLeavesNoStickParityAndReplacesNoByte) {
+  auto device = openPeer();
+  ASSERT_NE(device, nullptr);
+  // Another program left stick ("space") parity and input checking behind.
+  termios left{};
+  ASSERT_EQ(tcgetattr(peer.slave(), &left), 0);
+  left.c_cflag |= CMSPAR;
+  left.c_iflag |= INPCK;
+  ASSERT_EQ(tcsetattr(peer.slave(), TCSANOW, &left), 0);
+  for (Parity parity : {Parity::None, Parity::Even}) {
+    ASSERT_TRUE(device->configure(115200, parity));
+    termios settings{};
+    ASSERT_EQ(tcgetattr(peer.slave(), &settings), 0);
+    EXPECT_FALSE(settings.c_cflag & CMSPAR);
+    EXPECT_FALSE(settings.c_iflag & PARMRK);
+    // Checked with parity, and a failing byte dropped rather than made 0x00.
+    EXPECT_EQ((settings.c_iflag & (INPCK | IGNPAR)) == (INPCK | IGNPAR), parity == Parity::Even);
+    EXPECT_EQ(device->parity(), parity);  // a pty itself keeps no parity bit
+  }
 }
 
 TEST_F(SerialDeviceTest, ModemLinesAreToleratedOnAPty) {

@@ -162,7 +162,9 @@ TEST_F(FramingTest, FrameInsteadOfAnAnswerIsTakenAndTheWaitGoesOn) {
 }
 
 TEST_F(FramingTest, BusyWaitIsBoundedAndThenCountsAsATimeOut) {
-  SetBusyWaitLimit(200);
+  LibraryTimings timings;
+  timings.busyWaitLimitMs = 200;
+  SetLibraryTimings(timings);
   const Bytes block = DataBlock(0x000100, 2);
   int writes = 0;
   PlayPhone([&](PtyPeer& phone) {
@@ -177,6 +179,92 @@ TEST_F(FramingTest, BusyWaitIsBoundedAndThenCountsAsATimeOut) {
   EXPECT_EQ(SendBlock(kPort, block.data(), 50, &sent), 1);
   WaitForPhone();
   EXPECT_EQ(writes, 2);
+}
+
+// However long the phone stays busy, the wait is one event: no time-out
+// entry per read, so the error list keeps room for the real failures.
+TEST_F(FramingTest, LongBusyWaitLeavesTheErrorListEmpty) {
+  const Bytes block = DataBlock(0x000100, 2);
+  PlayPhone([&](PtyPeer& phone) {
+    phone.receive(block.size(), 2000);
+    phone.send({kBusy});
+    phone.receive(1, 1500);  // busy for 60 of the sender's time-outs
+    phone.send({kAck});
+  });
+  uint32_t sent = 0;
+  EXPECT_EQ(SendBlock(kPort, block.data(), 25, &sent), 1);
+  WaitForPhone();
+  EXPECT_TRUE(ErrorCodes().empty());
+  EXPECT_FALSE(GetLibraryErrorList(0).overflowed);
+}
+
+TEST_F(FramingTest, BusyWaitRunningOutIsOneTimeOut) {
+  LibraryTimings timings;
+  timings.busyWaitLimitMs = 300;
+  SetLibraryTimings(timings);
+  const Bytes block = DataBlock(0x000100, 2);
+  PlayPhone([&](PtyPeer& phone) {
+    phone.receive(block.size(), 2000);
+    phone.send({kBusy});
+    phone.receive(block.size(), 3000);  // the resend after the limit
+    phone.send({kAck});
+  });
+  uint32_t sent = 0;
+  EXPECT_EQ(SendBlock(kPort, block.data(), 20, &sent), 1);
+  WaitForPhone();
+  EXPECT_EQ(ErrorCodes(), (std::vector<uint32_t>{0x205}));
+}
+
+// Frames a handler lets pass do not extend a wait: a loader that keeps
+// reporting progress cannot hold the waiting thread past its time-out.
+TEST_F(FramingTest, ProgressFramesDoNotExtendAWait) {
+  RegisterHandler(0x5A, [](int, uint8_t, uint8_t, const uint8_t*) { return 1; });
+  std::atomic<bool> stop{false};
+  PlayPhone([&](PtyPeer& phone) {
+    // Progress every 25 ms for far longer than the wait, then the answer.
+    for (int i = 0; i < 100 && !stop; ++i) {
+      phone.send(PhoneFrame(0x5A, {10, static_cast<uint8_t>(i)}));
+      phone.receive(1, 20);  // the PC's ACK
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    phone.send(PhoneFrame(0x5B, {1}));
+  });
+  LoaderFrame frame{};
+  EXPECT_EQ(WaitForMessage(kPort, &frame, 0x5B, 300), 0);
+  stop = true;
+  WaitForPhone();
+  peer.drain(20);
+  ASSERT_FALSE(ErrorCodes().empty());
+  EXPECT_EQ(ErrorCodes().back(), 0x202u);
+}
+
+// A line that never falls silent cannot hold the flush after an unknown byte:
+// the block is sent again while the line still talks.
+TEST_F(FramingTest, FlushEndsAtItsTimeLimit) {
+  LibraryTimings timings;
+  timings.flushLimitMs = 200;
+  SetLibraryTimings(timings);
+  const Bytes block = DataBlock(0x000100, 2);
+  bool resentWhileTalking = false;
+  PlayPhone([&](PtyPeer& phone) {
+    phone.receive(block.size(), 2000);
+    // Garbage every 10 ms until the block comes again (at most 5 s).
+    for (int i = 0; i < 500 && !resentWhileTalking; ++i) {
+      phone.send({0x00});
+      resentWhileTalking = phone.receive(1, 10).size() == 1;
+    }
+    // The rest of that block, then every block is acknowledged (garbage
+    // still on its way may cost the sender one more flush).
+    Bytes got = phone.receive(block.size() - 1, 500);
+    while (!got.empty()) {
+      phone.send({kAck});
+      got = phone.receive(block.size(), 300);
+    }
+  });
+  uint32_t sent = 0;
+  EXPECT_EQ(SendBlock(kPort, block.data(), 50, &sent), 1);
+  WaitForPhone();
+  EXPECT_TRUE(resentWhileTalking);
 }
 
 TEST_F(FramingTest, ReceiveValueClassifiesTheAnswer) {

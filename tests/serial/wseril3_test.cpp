@@ -261,6 +261,43 @@ TEST_F(CompositeTest, EraseNewConcept) {
   EXPECT_TRUE(ErrorCodes(3).empty());
 }
 
+// An answer shorter than its fields never takes them from the frame before
+// it: progress reads the missing byte as 0, an erase range or an erase result
+// that did not arrive is no answer.
+TEST_F(CompositeTest, ShortAnswersReadNoStaleBytes) {
+  PlayPhone([&](PtyPeer& phone) {
+    for (const Bytes& answer : {PhoneFrame(0x54, {0x00, 3, 5}), PhoneFrame(0x54, {0x00})}) {
+      ReadBlock(phone);
+      phone.send({kAck});
+      phone.send(answer);
+      phone.receive(1, 500);
+    }
+  });
+  std::vector<Range> blocks;
+  uint16_t total = 0;
+  EXPECT_EQ(EraseAreas(kPort, &blocks, {{0x30000, 0x5FFFF}, {0xA0000, 0xAFFFF}}, &total), 0);
+  WaitForPhone();
+  EXPECT_TRUE(blocks.empty());
+  EXPECT_EQ(GetErrorNumber(kPort), 203);
+  EXPECT_EQ(ErrorCodes(), (std::vector<uint32_t>{0x202, 0x305}));
+
+  PlayPhone([&](PtyPeer& phone) {
+    ReadBlock(phone);
+    phone.send({kAck});
+    for (const Bytes& frame :
+         {PhoneFrame(0x5A, {10, 5}), PhoneFrame(0x5A, {10}), PhoneFrame(0x5B, {})}) {
+      phone.send(frame);
+      phone.receive(1, 500);
+    }
+  });
+  eraseCalls.clear();
+  EXPECT_EQ(EraseNewConcept(kPort, 0, RecordErase), 0);
+  WaitForPhone();
+  EXPECT_EQ(eraseCalls, (std::vector<EraseCall>{{0, 10, 5}, {0, 10, 0}}));
+  EXPECT_EQ(GetErrorNumber(kPort), 200);
+  EXPECT_EQ(ErrorCodes(), (std::vector<uint32_t>{0x202, 0x305, 0x202, 0x300}));
+}
+
 TEST_F(CompositeTest, StartHashingOnlyAfterANegotiatedSignature) {
   for (int state : {0, 1, 2, 3, 5}) {
     SCOPED_TRACE(state);
