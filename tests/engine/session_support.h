@@ -29,6 +29,7 @@ struct SessionOptions {
   std::vector<int> consistencyAnswers;  // the host's answers to consistency problems
   int32_t portMode = 2;                 // 2: rebooted by the new concept, 3: manual start
   std::function<void()> beforeStart;    // runs after the container was read
+  std::function<int()> start;           // in place of StartUpdate(0, 0, 115200)
   int timeoutMs = 20000;
   bool readContainer = true;
 };
@@ -70,6 +71,11 @@ struct SessionResult {
 
 SessionResult RunSession(const phonesim::Scenario& phone, const ContainerSpec& spec,
                          const SessionOptions& options = {});
+// The BFB session that prepares the phone (BfbPrepareUpdate on COM1 for an
+// update at 115200 baud) instead of the update: `ended` is always true,
+// `startResult` is the session's result and `host` stays empty.
+SessionResult RunBfbPreparation(const phonesim::Scenario& phone, const ContainerSpec& spec,
+                                const SessionOptions& options = {});
 
 // The loader commands the phone received, in order (data blocks and the
 // loader's own call not included).
