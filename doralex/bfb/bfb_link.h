@@ -12,7 +12,6 @@ using WHandle = int32_t;
 constexpr WHandle kInvalidWHandle = -1;
 
 constexpr int kBfbPortSlots = 10;          // port indices 0..9
-constexpr uint32_t kInitialTimeoutMs = 250;
 constexpr uint8_t kBfbMaxData = 32;        // data bytes of one frame
 
 // Frame types (services).

@@ -1,6 +1,7 @@
 // Switching the phone's data port from AT commands to BFB frames.
 #include <cstring>
 
+#include "doralex/doralex.h"
 #include "doralex/bfb/bfb_link.h"
 #include "doralex/bfb/wait.h"
 
@@ -9,7 +10,6 @@ namespace {
 
 // The phone may sit at any of these speeds in AT mode; tried in this order.
 constexpr uint32_t kAtSpeeds[] = {19200, 115200, 57600, 38400};
-constexpr uint32_t kAnswerWaitMs = 500;
 constexpr std::size_t kAnswerCapacity = 20;  // 19 characters and the terminator
 
 bool writeText(WHandle handle, const char* text) {
@@ -22,10 +22,10 @@ bool saysOk(const char* answer) { return std::strstr(answer, "OK\r") != nullptr;
 bool switchInTwoParts(WHandle handle) {
   char answer[kAnswerCapacity] = "";
   if (!WComConfigure(handle, 19200) || !writeText(handle, "at^sbf")) return false;
-  WaitMs(kAnswerWaitMs);
+  WaitMs(GetLibraryTimings().atAnswerMs);
   if (!WComReadAnswer(handle, sizeof answer, answer)) return false;
   if (!writeText(handle, "b=1\r")) return false;
-  WaitMs(kAnswerWaitMs);
+  WaitMs(GetLibraryTimings().atAnswerMs);
   return WComReadAnswer(handle, sizeof answer, answer) == 1 && saysOk(answer);
 }
 
@@ -39,7 +39,7 @@ int WSetBfbMode(WHandle handle) {
     if (!WComConfigure(handle, speed)) continue;
     WComPurge(handle);
     if (!writeText(handle, "at^sqwe=1\r")) continue;
-    WaitMs(kAnswerWaitMs);
+    WaitMs(GetLibraryTimings().atAnswerMs);
     char answer[kAnswerCapacity] = "";
     WComReadAnswer(handle, sizeof answer, answer);
     if (saysOk(answer)) {

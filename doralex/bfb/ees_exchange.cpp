@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "doralex/doralex.h"
 #include "doralex/bfb/ees.h"
 
 namespace dlx {
@@ -9,7 +10,6 @@ namespace {
 
 constexpr uint8_t kOpenForWrite = 0x11;
 constexpr uint8_t kBusy = 0x50;
-constexpr uint32_t kBusyTimeoutMs = 5000;
 constexpr int kAnswerReads = 6;
 constexpr int kStatusNoAnswer = 4;
 
@@ -57,7 +57,7 @@ bool readAnswer(WHandle handle, int reads, EesAnswer* answer) {
 bool readAnswerAfterBusy(WHandle handle, EesAnswer* answer) {
   uint32_t remembered = 0;
   WComGetTimeOut(handle, &remembered);
-  WComSetTimeOut(handle, kBusyTimeoutMs);
+  WComSetTimeOut(handle, GetLibraryTimings().eesBusyAnswerMs);
   bool answered = readAnswer(handle, 1, answer);
   WComSetTimeOut(handle, remembered);
   return answered;

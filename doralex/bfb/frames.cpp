@@ -2,13 +2,13 @@
 // the header check so that stray bytes on the line cost one frame at most.
 #include <cstring>
 
+#include "doralex/doralex.h"
 #include "doralex/bfb/port_slots.h"
 
 namespace dlx {
 namespace {
 
 constexpr int kResyncLimit = 100;       // further bytes tried for a valid header
-constexpr uint32_t kReceiveStepMs = 50;  // time-out of each receive attempt
 
 // Reads `count` bytes: one read first, then the rest byte by byte; a read that
 // brings nothing fails.
@@ -63,12 +63,13 @@ int WComReceive(WHandle handle, uint8_t wantedType, uint8_t wantedFirst, uint8_t
                 uint8_t* length, uint8_t* data) {
   uint32_t budget = 0;
   if (!type || !length || !data || !WComGetTimeOut(handle, &budget)) return 0;
-  WComSetTimeOut(handle, kReceiveStepMs);
+  const uint32_t stepMs = GetLibraryTimings().bfbReceiveStepMs;
+  WComSetTimeOut(handle, stepMs);
 
   int result = 0;
   // Every attempt counts one step against the port's time-out, whether it
   // brought silence, a broken frame or a frame somebody else wanted.
-  for (uint32_t spent = 0; spent < budget; spent += kReceiveStepMs) {
+  for (uint32_t spent = 0; spent < budget; spent += stepMs) {
     uint8_t frameType = 0;
     uint8_t frameLength = 0;
     uint8_t frameData[kBfbMaxData];

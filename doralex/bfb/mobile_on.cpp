@@ -1,5 +1,6 @@
 // Switching on a phone that is off: wake its boot ROM over DTR and hand it
 // the boot block.
+#include "doralex/doralex.h"
 #include "doralex/bfb/boot_block.h"
 #include "doralex/bfb/bfb_link.h"
 #include "doralex/bfb/wait.h"
@@ -23,23 +24,24 @@ std::array<uint8_t, kBootBlockSize> bootBlock = {
 
 // DTR wake-up: the boot ROM answers 0x55 with 0xA0. Two attempts of eight tries.
 bool wakeBootRom(WHandle handle) {
+  const LibraryTimings timings = GetLibraryTimings();
   for (int attempt = 0; attempt < 2; ++attempt) {
     WComSetDtr(handle, true);
-    WaitMs(55);
+    WaitMs(timings.wakeDtrSettleMs);
     for (int tries = 0; tries < 8; ++tries) {
       WComPut(handle, kWakeByte);
       uint8_t answer = 0;
-      if (WComGetWithTimeOut(handle, &answer, 45)) {
+      if (WComGetWithTimeOut(handle, &answer, timings.wakeAnswerMs)) {
         if (answer == kWakeAnswer) {
           WComSetDtr(handle, false);
           return true;
         }
-        WaitMs(45);
+        WaitMs(timings.wakeRetryPauseMs);
       }
       WComClearErrors(handle);
     }
     WComSetDtr(handle, false);
-    WaitMs(550);
+    WaitMs(timings.wakeAttemptPauseMs);
   }
   return false;
 }
@@ -58,7 +60,7 @@ bool sendBootBlock(WHandle handle) {
 
   for (int reads = 0; reads < 3; ++reads) {
     uint8_t answer = 0;
-    if (WComGetWithTimeOut(handle, &answer, 20) && answer == kBootAnswer) return true;
+    if (WComGetWithTimeOut(handle, &answer, GetLibraryTimings().bootAnswerMs) && answer == kBootAnswer) return true;
   }
   return false;
 }

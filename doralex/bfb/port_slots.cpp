@@ -1,4 +1,5 @@
 // Opening, setting up and closing the BFB link's ports.
+#include "doralex/doralex.h"
 #include "doralex/bfb/port_slots.h"
 
 #include <cstdint>
@@ -58,11 +59,11 @@ WHandle WComOpen(int port, uint32_t speed) {
   slot.speed = speed;
   slot.parity = platform::Parity::None;
   if (!applyLineSettings(slot) || !slot.device->setDtr(false) ||
-      !WComSetTimeOut(slot.handle, kInitialTimeoutMs) || !slot.device->setRts(true)) {
+      !WComSetTimeOut(slot.handle, GetLibraryTimings().bfbReadMs) || !slot.device->setRts(true)) {
     freeSlot(slot);
     return kInvalidWHandle;
   }
-  WaitMs(100);
+  WaitMs(GetLibraryTimings().bfbOpenSettleMs);
   return slot.handle;
 }
 
@@ -78,8 +79,7 @@ int WComConfigure(WHandle handle, uint32_t speed) {
   if (!slot) return 0;
   slot->speed = speed;
   if (!applyLineSettings(*slot)) return 0;
-  WaitMs(2);
-  WaitMs(100);
+  WaitMs(GetLibraryTimings().bfbSpeedSettleMs);
   return 1;
 }
 
@@ -88,7 +88,7 @@ int WComParity(WHandle handle, int parity) {
   if (!slot) return 0;
   slot->parity = toParity(parity);
   if (!applyLineSettings(*slot)) return 0;
-  WaitMs(10);
+  WaitMs(GetLibraryTimings().bfbParitySettleMs);
   return 1;
 }
 

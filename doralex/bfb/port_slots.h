@@ -14,7 +14,7 @@ struct PortSlot {
   std::unique_ptr<platform::SerialDevice> device;
   uint32_t speed = 0;
   platform::Parity parity = platform::Parity::None;
-  uint32_t timeoutMs = kInitialTimeoutMs;
+  uint32_t timeoutMs = 0;  // set when the slot is opened
 };
 
 // The slot that holds an open handle, or nullptr for an unknown one (never

@@ -1,6 +1,7 @@
 // Invalidation of the phone's software before the transfer: a single zero byte
 // written into the BGJ record, so that an interrupted update never leaves a
 // phone that takes half-written software for valid.
+#include "doralex/doralex.h"
 #include "doralex/container.h"
 #include "doralex/engine/update_sequence.h"
 #include "doralex/frame/errors.h"
@@ -12,7 +13,6 @@ namespace dlx {
 namespace {
 
 constexpr uint32_t kBgjMarkOffset = 508;
-constexpr uint32_t kBgjAnswerMs = 1000;
 constexpr uint32_t kProjectTypeWithBgj = 5;
 
 }  // namespace
@@ -34,7 +34,7 @@ int InvalidateBgj(int port, uint32_t projectType) {
   LogMessage(FindChannel(port), 1, kLogUpdate, "Invalidate BGJ\n");
   const std::vector<uint8_t> block = BgjInvalidationBlock(bgjAddress);
   uint32_t sent = 0;
-  return SendBlock(port, block.data(), kBgjAnswerMs, &sent);
+  return SendBlock(port, block.data(), GetLibraryTimings().bgjAnswerMs, &sent);
 }
 
 }  // namespace dlx

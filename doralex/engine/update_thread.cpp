@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "doralex/doralex.h"
 #include "doralex/container.h"
 #include "doralex/engine/consistency.h"
 #include "doralex/engine/update_sequence.h"
@@ -42,12 +43,6 @@ constexpr uint8_t kMiLanguageGroup = 0xCF;
 constexpr uint8_t kMiNewSplit = 0xB9;
 constexpr uint8_t kMiStatData = 0x00;
 
-constexpr uint32_t kAnswerMs = 2000;
-constexpr uint32_t kLongAnswerMs = 5000;
-constexpr uint32_t kEndOfTransmissionMs = 10000;
-constexpr uint32_t kBlockAnswerMs = 5000;
-constexpr uint32_t kWaitRebootedMs = 30000;
-constexpr uint32_t kWaitManualMs = 3000;
 
 constexpr uint32_t kCompressionWithInfo = 3;
 
@@ -63,7 +58,7 @@ enum FileType : uint32_t {
 // How the thread ends. Abort sends the switch-off command first; Fail does not.
 enum class Ending { Success, SwitchOffAndSuccess, Abort, Fail };
 
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void Pause(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 void ForwardEraseProgress(uint16_t channel, uint16_t total, uint16_t done) {
   const UpdateCallbacks* callbacks = GetUpdateCallbacks();
@@ -186,11 +181,11 @@ Ending UpdateRun::Sequence() {
     return Ending::Fail;
   }
 
-  Pause(10);
+  Pause(GetLibraryTimings().stepPauseMs);
   if (header_.map_info_complete && header_.map_info) {
     SendAdditionalInfo(port_, header_.map_info, header_.map_info_size);
   }
-  Pause(10);
+  Pause(GetLibraryTimings().stepPauseMs);
 
   if (!NegotiateSignature(port_, &negotiationState_)) return Ending::Abort;
 
@@ -202,7 +197,7 @@ Ending UpdateRun::Sequence() {
   SendBlockTimeOut(port_, 200);
   LogMessage(channel_, 1, kLogUpdate, "Sending Byte-Timeout-Val %d \n", 30);
   SendByteTimeOut(port_, 30);
-  Pause(10);
+  Pause(GetLibraryTimings().stepPauseMs);
 
   ending = CheckSplit();
   if (ending == Ending::Success) ending = Erase();
@@ -224,7 +219,7 @@ bool UpdateRun::Connect(uint32_t* waitMs) {
 
   LogMessage(channel_, 2, kLogSerial, "Opening Comport %d with Speed %ld\n", port_ + 1,
              static_cast<long>(speed_));
-  *waitMs = kWaitRebootedMs;
+  *waitMs = GetLibraryTimings().loaderCallRebootedMs;
   if (!ComOpen(port_, speed_, 0)) {
     LogMessage(channel_, 2, kLogSerial, "Not possible to open Comport\n");
     DLX_SET_ERROR(port_, 1, swupwork);
@@ -254,10 +249,10 @@ bool UpdateRun::ConnectManually(uint32_t* waitMs) {
   portOpen_ = true;
   switch (outcome) {
     case 1:
-      *waitMs = kWaitManualMs;
+      *waitMs = GetLibraryTimings().loaderCallManualMs;
       return true;
     case 3:
-      *waitMs = kWaitRebootedMs;
+      *waitMs = GetLibraryTimings().loaderCallRebootedMs;
       return true;
     case 2:
       AddLibraryError(channel_, 0x61F);
@@ -277,7 +272,7 @@ Ending UpdateRun::CheckFlash() {
   LogMessage(channel_, 2, kLogUpdate, "Requesting Flash-Code\n");
   RequestFlashCode(port_, static_cast<uint8_t>(header_.flash_code_request_value));
   DLX_SET_ERROR(port_, 53, swupwork);
-  if (!Wait(&frame, kMiFlashCode, kAnswerMs)) return AbortWith(0x605);
+  if (!Wait(&frame, kMiFlashCode, GetLibraryTimings().loaderAnswerMs)) return AbortWith(0x605);
 
   LogMessage(channel_, 1, kLogUpdate, "Received Flash-Code %02X%02X\n", frame.data[2], frame.data[1]);
   if (frame.data[0] != 1) {
@@ -291,7 +286,7 @@ Ending UpdateRun::CheckFlash() {
 
   LogMessage(channel_, 1, kLogUpdate, "Requesting Flash-Size\n");
   RequestFlashSize(port_);
-  if (!Wait(&frame, kMiFlashSize, kAnswerMs)) {
+  if (!Wait(&frame, kMiFlashSize, GetLibraryTimings().loaderAnswerMs)) {
     DLX_SET_ERROR(port_, 54, swupwork);
     return AbortWith(0x607);
   }
@@ -306,7 +301,7 @@ Ending UpdateRun::CheckSoftware() {
   LoaderFrame frame{};
   LogMessage(channel_, 1, kLogUpdate, "Requesting SW-Version\n");
   RequestSoftwareVersion(port_);
-  if (!Wait(&frame, kMiSoftwareVersion, kAnswerMs)) return AbortWith(0x61D);
+  if (!Wait(&frame, kMiSoftwareVersion, GetLibraryTimings().loaderAnswerMs)) return AbortWith(0x61D);
   LogMessage(channel_, 1, kLogUpdate, "Received SW-Version-Data : %.*s\n", static_cast<int>(frame.length),
              reinterpret_cast<const char*>(frame.data));
   const ProductInfo phone = PhoneProductInfo(frame.data, frame.length);
@@ -340,7 +335,7 @@ Ending UpdateRun::CheckSplit() {
   SendSplitInfo(port_, address, address + 4);
   LoaderFrame splitId{};
   LoaderFrame done{};
-  if (!Wait(&splitId, kMiSplitId, kLongAnswerMs) || !Wait(&done, kMiSplitDone, kLongAnswerMs)) {
+  if (!Wait(&splitId, kMiSplitId, GetLibraryTimings().loaderLongAnswerMs) || !Wait(&done, kMiSplitDone, GetLibraryTimings().loaderLongAnswerMs)) {
     DLX_SET_ERROR(port_, 62, swupwork);
     return AbortWith(0x60D);
   }
@@ -383,7 +378,7 @@ Ending UpdateRun::Erase() {
 
 // Transfer setup, compression, hashing and the heap data.
 Ending UpdateRun::Transfer() {
-  Pause(100);
+  Pause(GetLibraryTimings().pauseBeforeTransferMs);
   SendTransferSetup(port_, static_cast<uint16_t>(header_.transfer_setup_value));
 
   if (header_.compression_mode == kCompressionWithInfo) {
@@ -392,7 +387,7 @@ Ending UpdateRun::Transfer() {
                         static_cast<uint8_t>(header_.compression_p4), header_.compression_p5,
                         header_.compression_p6, header_.compression_p7);
     LoaderFrame frame{};
-    if (!Wait(&frame, kMiCompression, kLongAnswerMs)) {
+    if (!Wait(&frame, kMiCompression, GetLibraryTimings().loaderLongAnswerMs)) {
       DLX_SET_ERROR(port_, 60, swupwork);
       return AbortWith(0x611);
     }
@@ -412,7 +407,7 @@ Ending UpdateRun::Transfer() {
 
   if (!StartHashing(port_, &negotiationState_)) return Ending::Abort;
   uint16_t progressChannel = channel_;
-  if (!TransmitBlocks(port_, heap, length, kBlockAnswerMs, &progressChannel, &ForwardTransferProgress)) {
+  if (!TransmitBlocks(port_, heap, length, GetLibraryTimings().blockAnswerMs, &progressChannel, &ForwardTransferProgress)) {
     return Ending::Abort;
   }
   return Ending::Success;
@@ -424,7 +419,7 @@ Ending UpdateRun::FinishByFileType() {
     case kLangOnly:
     case kCodeAndLang:
       SendLanguageGroupInfo(port_, header_.language_group);
-      if (!Wait(&frame, kMiLanguageGroup, kLongAnswerMs)) {
+      if (!Wait(&frame, kMiLanguageGroup, GetLibraryTimings().loaderLongAnswerMs)) {
         DLX_SET_ERROR(port_, 64, swupwork);
         return AbortWith(0x612);
       }
@@ -432,7 +427,7 @@ Ending UpdateRun::FinishByFileType() {
     case kExtendedNewSplit:
       for (const SplitElement* element = header_.split_list; element; element = element->next) {
         SendNewSplitInfo(port_, element->start, element->end, element->splitParameter);
-        if (!Wait(&frame, kMiNewSplit, kLongAnswerMs)) {
+        if (!Wait(&frame, kMiNewSplit, GetLibraryTimings().loaderLongAnswerMs)) {
           DLX_SET_ERROR(port_, 65, swupwork);
           return AbortWith(0x613);
         }
@@ -441,7 +436,7 @@ Ending UpdateRun::FinishByFileType() {
     default:
       SendEndOfTransmission(port_);
       DLX_SET_ERROR(port_, 57, swupwork);
-      if (!Wait(&frame, kMiStatData, kEndOfTransmissionMs)) return AbortWith(0x614);
+      if (!Wait(&frame, kMiStatData, GetLibraryTimings().endOfTransmissionMs)) return AbortWith(0x614);
       return Ending::Success;
   }
 }

@@ -26,7 +26,7 @@ constexpr uint32_t kBfbSpeed = 57600;
 constexpr int kPrepareSteps = 7;
 constexpr int kTestSteps = 5;
 // A phone that keeps answering pings after the switch-off request is given
-// this many rounds of 500 ms, so the session cannot hang on it.
+// this many rounds (a pause and a ping each), so the session cannot hang on it.
 constexpr int kSwitchOffRounds = 40;
 
 enum class State {
@@ -207,7 +207,7 @@ State runPrepare(Session& s, uint16_t* voltageMv, uint32_t speed) {
         }
         break;
       case State::Settle:
-        WaitMs(1500);
+        WaitMs(GetLibraryTimings().settleBeforeVoltageMs);
         state = State::Voltage;
         break;
       case State::Voltage:
@@ -224,7 +224,7 @@ State runPrepare(Session& s, uint16_t* voltageMv, uint32_t speed) {
           BFB_FAIL(s, 104, 0x506);
           state = State::Failed;
         } else {
-          WaitMs(500);
+          WaitMs(GetLibraryTimings().switchOffRoundMs);
         }
         break;
       case State::Failed:
@@ -286,7 +286,7 @@ int BfbTestNewSoftware(uint16_t channel, int port) {
     while (running) {
       switch (state) {
         case 1:
-          WaitMs(300);
+          WaitMs(GetLibraryTimings().testPingPauseMs);
           progress(channel, kTestSteps, 2);
           if (WPingMobile(s.handle)) {
             state = 6;
@@ -296,7 +296,7 @@ int BfbTestNewSoftware(uint16_t channel, int port) {
           }
           break;
         case 2:
-          WaitMs(300);
+          WaitMs(GetLibraryTimings().testPingPauseMs);
           progress(channel, kTestSteps, 3);
           if (WPingMobile(s.handle)) {
             state = 6;
@@ -314,7 +314,7 @@ int BfbTestNewSoftware(uint16_t channel, int port) {
           }
           break;
         default:  // 6: the phone answers; switch it off
-          WaitMs(300);
+          WaitMs(GetLibraryTimings().testPingPauseMs);
           progress(channel, kTestSteps, 4);
           WMobileOff(s.handle);
           success = true;

@@ -3,6 +3,7 @@
 // then the hash list, and the loader verifies both before the transfer.
 #include <cstdint>
 
+#include "doralex/doralex.h"
 #include "doralex/container.h"
 #include "doralex/frame/errors.h"
 #include "doralex/frame/log.h"
@@ -14,10 +15,6 @@ namespace dlx {
 namespace {
 
 constexpr uint8_t kAnswerMi = 0x61;
-constexpr uint32_t kInitAnswerMs = 100;
-constexpr uint32_t kFrameAnswerMs = 5000;
-constexpr uint32_t kSignatureAnswerMs = 6000;
-constexpr uint32_t kHashListAnswerMs = 10000;
 
 constexpr uint8_t kNeedsNoSignature = 1;
 constexpr uint8_t kSignatureRequested = 2;
@@ -71,7 +68,7 @@ int NegotiateSignature(int port, int* negotiationState) {
   *negotiationState = 1;
   LogMessage(channel, 1, kLogUpdate, "Signature requested ? \n");
   LoaderFrame answer{};
-  if (!WaitForMessage(port, &answer, kAnswerMi, kInitAnswerMs)) {
+  if (!WaitForMessage(port, &answer, kAnswerMi, GetLibraryTimings().negotiationInitAnswerMs)) {
     DLX_SET_ERROR(port, 50, wseril3);
     AddLibraryError(channel, kNegotiationFailure, "X", {0xF1});
     return 0;
@@ -122,14 +119,14 @@ int NegotiateSignature(int port, int* negotiationState) {
   }
 
   StreamProgress signatureProgress{channel, entry->framesLength, "Signature"};
-  if (!TransmitBlocks(port, entry->frames, entry->framesLength, kFrameAnswerMs, &signatureProgress,
+  if (!TransmitBlocks(port, entry->frames, entry->framesLength, GetLibraryTimings().signatureBlockAnswerMs, &signatureProgress,
                       &LogStreamProgress)) {
     SetAdditionalErrorInfo(port, "Signature transmission aborted");
     AddLibraryError(channel, kNegotiationFailure, "X", {0xF4});
     return 0;
   }
 
-  if (!WaitForMessage(port, &answer, kAnswerMi, kSignatureAnswerMs)) {
+  if (!WaitForMessage(port, &answer, kAnswerMi, GetLibraryTimings().signatureAnswerMs)) {
     SetAdditionalErrorInfo(port, "No Acknowledge after signature transmission");
     DLX_SET_ERROR(port, 50, wseril3);
     AddLibraryError(channel, kNegotiationFailure, "X", {0xF5});
@@ -149,13 +146,13 @@ int NegotiateSignature(int port, int* negotiationState) {
   LogMessage(channel, 1, kLogUpdate, "Signature accepted \n");
   LogMessage(channel, 1, kLogUpdate, "Hashlist transmission \n");
   StreamProgress hashProgress{channel, hashList->framesLength, "HashList"};
-  if (!TransmitBlocks(port, hashList->frames, hashList->framesLength, kFrameAnswerMs, &hashProgress,
+  if (!TransmitBlocks(port, hashList->frames, hashList->framesLength, GetLibraryTimings().signatureBlockAnswerMs, &hashProgress,
                       &LogStreamProgress)) {
     SetAdditionalErrorInfo(port, "Hash list transmission aborted");
     return 0;
   }
 
-  if (!WaitForMessage(port, &answer, kAnswerMi, kHashListAnswerMs)) {
+  if (!WaitForMessage(port, &answer, kAnswerMi, GetLibraryTimings().hashListAnswerMs)) {
     SetAdditionalErrorInfo(port, "No Acknowledge after hashlist transmission");
     DLX_SET_ERROR(port, 50, wseril3);
     AddLibraryError(channel, 0x602);

@@ -1,5 +1,6 @@
 // Serial port layer: the port records of COM1..COM12 on top of the platform
 // serial device.
+#include "doralex/doralex.h"
 #include "doralex/serial/wseril1.h"
 
 #include <strings.h>
@@ -99,7 +100,7 @@ int ComOpen(int port, uint32_t speed, int parity) {
   record.speed = lineSpeed;
   record.parity = parity;
 
-  if (!ComSetReadTimeout(port, kRestingReadTimeoutMs)) return 0;  // stays open
+  if (!ComSetReadTimeout(port, GetLibraryTimings().restingReadMs)) return 0;  // stays open
   record.device->setRts(true);
   return 1;
 }
@@ -129,7 +130,7 @@ int ComSetReadTimeout(int port, uint32_t timeoutMs) {
 int ComReadByteTimed(int port, uint8_t* byte, uint32_t timeoutMs) {
   if (!ComSetReadTimeout(port, timeoutMs)) return 0;
   const int read = ComReadByte(port, byte);
-  const int restored = ComSetReadTimeout(port, kRestingReadTimeoutMs);
+  const int restored = ComSetReadTimeout(port, GetLibraryTimings().restingReadMs);
   return read && restored;
 }
 

@@ -6,8 +6,6 @@
 
 namespace dlx {
 
-constexpr uint32_t kRestingReadTimeoutMs = 10;
-
 // parity: 0 none, 1 even, 2 odd.
 int ComOpen(int port, uint32_t speed, int parity);
 int ComClose(int port);

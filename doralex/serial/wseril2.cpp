@@ -1,4 +1,5 @@
 // Block framing of the flash-loader protocol on top of the serial port layer.
+#include "doralex/doralex.h"
 #include "doralex/serial/wseril2.h"
 
 #include <atomic>
@@ -15,20 +16,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr uint32_t kCommandTimeoutMs = 1000;
-constexpr uint32_t kInnerWaitMs = 100;  // every wait inside a frame
 constexpr int kMaxAttempts = 5;
-constexpr auto kPauseAfterAnswer = std::chrono::milliseconds(10);
-// A flush reads at most this many bytes: a line that never stops talking
-// must not keep the sender in the flush for ever.
-constexpr long kMaxFlushReads = 0x10000;
 
 // Per port: the frame record that receives the phone's frames.
 LoaderFrame portFrames[kPortCount];
 // Written by the update thread before the waits that use it; atomics because
 // successive update threads register in turn.
 std::atomic<FrameHandler> handlers[256];
-std::atomic<uint32_t> busyWaitLimitMs{kBusyWaitLimitMs};
+
+uint32_t FrameByteMs() { return GetLibraryTimings().frameByteMs; }
+
+void PauseAfterAnswer() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(GetLibraryTimings().pauseAfterAnswerMs));
+}
 
 const char* statusName(int status) {
   switch (status) {
@@ -57,17 +57,16 @@ int refuseOversizedBlock(int port) {
 // Reads `count` bytes of a frame, each within the inner wait, into `into`
 // (nullptr discards them). False when a read fails.
 bool readFrameBytes(int port, uint8_t* into, int count) {
+  const uint32_t waitMs = FrameByteMs();
   for (int i = 0; i < count; ++i) {
     uint8_t byte = 0;
-    if (!ComReadByteTimed(port, &byte, kInnerWaitMs)) return false;
+    if (!ComReadByteTimed(port, &byte, waitMs)) return false;
     if (into) into[i] = byte;
   }
   return true;
 }
 
 }  // namespace
-
-void SetBusyWaitLimit(uint32_t limitMs) { busyWaitLimitMs.store(limitMs); }
 
 int SendFrame(int port, uint8_t mi, uint8_t paramCount, const uint8_t* params) {
   LogMessage(FindChannel(port), 2, kLogSerial, "Sende Block mit MI: %02X\n", mi);
@@ -81,7 +80,7 @@ int SendFrame(int port, uint8_t mi, uint8_t paramCount, const uint8_t* params) {
   for (int i = 0; i < 5 + paramCount; ++i) checksum ^= block[i];
   block[5 + paramCount] = checksum;
   uint32_t sent = 0;
-  return SendBlock(port, block, kCommandTimeoutMs, &sent);
+  return SendBlock(port, block, GetLibraryTimings().commandAnswerMs, &sent);
 }
 
 int SendBlock(int port, const uint8_t* block, uint32_t answerTimeoutMs, uint32_t* bytesSent) {
@@ -117,7 +116,7 @@ int SendBlock(int port, const uint8_t* block, uint32_t answerTimeoutMs, uint32_t
       uncountedSince = Clock::now();
       return true;
     }
-    return Clock::now() - uncountedSince < std::chrono::milliseconds(busyWaitLimitMs.load());
+    return Clock::now() - uncountedSince < std::chrono::milliseconds(GetLibraryTimings().busyWaitLimitMs);
   };
 
   do {
@@ -135,7 +134,7 @@ int SendBlock(int port, const uint8_t* block, uint32_t answerTimeoutMs, uint32_t
     switch (status) {
       case ReceiveOk:
         if (value == kAck) {
-          std::this_thread::sleep_for(kPauseAfterAnswer);
+          PauseAfterAnswer();
           return 1;
         }
         if (value == kNak) {
@@ -164,10 +163,14 @@ int SendBlock(int port, const uint8_t* block, uint32_t answerTimeoutMs, uint32_t
       case UnknownChar: {
         logAfterSending();
         LogMessage(channel, 2, kLogSerial, "unknown character received, now flushing inbuf\n");
+        // Until the line falls silent, but a line that never stops talking
+        // must not hold the sender: the flush ends at its time limit.
+        const Clock::time_point flushEnd =
+            Clock::now() + std::chrono::milliseconds(GetLibraryTimings().flushLimitMs);
         long reads = 0;
         uint8_t discard = 0;
         bool more = true;
-        while (more && reads < kMaxFlushReads) {
+        while (more && Clock::now() < flushEnd) {
           more = ComReadByteTimed(port, &discard, answerTimeoutMs) != 0;
           ++reads;
         }
@@ -183,7 +186,7 @@ int SendBlock(int port, const uint8_t* block, uint32_t answerTimeoutMs, uint32_t
         retry();
         break;
     }
-    std::this_thread::sleep_for(kPauseAfterAnswer);
+    PauseAfterAnswer();
   } while (attempts < kMaxAttempts);
 
   LogMessage(channel, 2, kLogSerial, "aborting due to communication-error\n");
@@ -220,16 +223,17 @@ int ReceiveFrame(int port, LoaderFrame* frame, int preambleMode, uint32_t timeou
   const uint16_t channel = FindChannel(port);
   int missing = preambleMode == 2 ? 2 : 3;
   bool seenFF = preambleMode == 2;
-  const uint32_t firstWaitMs = seenFF ? kInnerWaitMs : timeoutMs;
+  const uint32_t innerWaitMs = FrameByteMs();
+  const uint32_t firstWaitMs = seenFF ? innerWaitMs : timeoutMs;
   // Stray bytes are skipped, but not for longer than the first wait: a line
   // that keeps delivering garbage ends the search like silence would.
   const Clock::time_point strayDeadline =
-      Clock::now() + std::chrono::milliseconds(firstWaitMs > kInnerWaitMs ? firstWaitMs
-                                                                          : kInnerWaitMs);
+      Clock::now() + std::chrono::milliseconds(firstWaitMs > innerWaitMs ? firstWaitMs
+                                                                          : innerWaitMs);
   LogMessage(channel, 2, kLogSerial, "FF-count = %d\n", missing);
 
   while (missing > 0) {
-    const uint32_t waitMs = seenFF ? kInnerWaitMs : timeoutMs;
+    const uint32_t waitMs = seenFF ? innerWaitMs : timeoutMs;
     LogMessage(channel, 2, kLogSerial, "Warte %d ms\n", static_cast<int>(waitMs));
     uint8_t byte = 0;
     const bool got = ComReadByteTimed(port, &byte, waitMs) != 0;
@@ -308,8 +312,13 @@ int WaitForMessage(int port, LoaderFrame* frame, uint8_t expectedMi, uint32_t ti
     return 0;
   }
   LoaderFrame& received = portFrames[port];
+  // The whole wait ends at the caller's time-out: frames a handler lets pass
+  // (erase progress) must not keep a loader that never stops talking in it.
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    if (ReceiveFrame(port, &received, 3, timeoutMs) != CmdBlockReceived) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+    if (left <= 0 ||
+        ReceiveFrame(port, &received, 3, static_cast<uint32_t>(left)) != CmdBlockReceived) {
       addError(port, 0x202);
       return 0;
     }

@@ -43,10 +43,7 @@ int RegisterHandler(uint8_t mi, FrameHandler handler);
 int DispatchFrame(int port, const LoaderFrame& frame);
 
 // After a busy byte 0x9B (or frames arriving instead of an answer) SendBlock
-// waits without counting, but no longer than this; then the attempt counts
-// as a time-out. Well above the longest erase or write a phone takes.
-constexpr uint32_t kBusyWaitLimitMs = 600000;
-// Changes the limit (diagnostics and tests); kBusyWaitLimitMs by default.
-void SetBusyWaitLimit(uint32_t limitMs);
+// waits without counting, but no longer than the busy-wait limit of
+// LibraryTimings; then the attempt counts as a time-out.
 
 }  // namespace dlx

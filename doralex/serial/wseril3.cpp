@@ -1,6 +1,7 @@
 // Composite flash-loader exchanges: streaming the transfer image, erasing by
 // block list or by the phone's own routine, hashing start and the additional
 // information.
+#include "doralex/doralex.h"
 #include "doralex/serial/wseril3.h"
 
 #include <atomic>
@@ -16,9 +17,6 @@ namespace dlx {
 namespace {
 
 constexpr uint32_t kProgressStep = 0x1000;
-constexpr uint32_t kEraseAreaAnswerMs = 1000;
-constexpr uint32_t kEraseBlockAnswerMs = 10000;
-constexpr uint32_t kEraseNewConceptAnswerMs = 500000;
 constexpr uint8_t kAdditionalInfoChunk = 62;
 constexpr int kNegotiated = 4;
 constexpr int kHashingStarted = 5;
@@ -83,7 +81,7 @@ int EraseAreas(int port, std::vector<Range>* blockRanges, const std::vector<Rang
     DLX_SET_ERROR(port, 203, wseril3);
     RequestEraseBlocks(port, area.first, area.last);
     LoaderFrame answer{};
-    if (!WaitForMessage(port, &answer, 0x54, kEraseAreaAnswerMs)) {
+    if (!WaitForMessage(port, &answer, 0x54, GetLibraryTimings().eraseAreaAnswerMs)) {
       blockRanges->clear();
       AddLibraryError(channel, 0x305);
       return 0;
@@ -127,7 +125,7 @@ int EraseBlocks(int port, const std::vector<Range>& blockRanges, uint16_t channe
         return 0;
       }
       LoaderFrame answer{};
-      if (!WaitForMessage(port, &answer, 0x56, kEraseBlockAnswerMs)) {
+      if (!WaitForMessage(port, &answer, 0x56, GetLibraryTimings().eraseBlockAnswerMs)) {
         DLX_SET_ERROR(port, 200, wseril3);
         AddLibraryError(channel, 0x300);
         return 0;
@@ -146,7 +144,7 @@ int EraseNewConcept(int port, uint16_t channel, EraseProgressFn progress) {
 
   SendEraseNewConcept(port);  // the answer frame decides
   LoaderFrame answer{};
-  if (!WaitForMessage(port, &answer, 0x5B, kEraseNewConceptAnswerMs)) {
+  if (!WaitForMessage(port, &answer, 0x5B, GetLibraryTimings().eraseNewConceptAnswerMs)) {
     DLX_SET_ERROR(port, 200, wseril3);
     AddLibraryError(channel, 0x300);
     return 0;

@@ -162,7 +162,9 @@ TEST_F(FramingTest, FrameInsteadOfAnAnswerIsTakenAndTheWaitGoesOn) {
 }
 
 TEST_F(FramingTest, BusyWaitIsBoundedAndThenCountsAsATimeOut) {
-  SetBusyWaitLimit(200);
+  LibraryTimings timings;
+  timings.busyWaitLimitMs = 200;
+  SetLibraryTimings(timings);
   const Bytes block = DataBlock(0x000100, 2);
   int writes = 0;
   PlayPhone([&](PtyPeer& phone) {

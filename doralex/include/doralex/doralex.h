@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "doralex/timings.h"
 #include "doralex/types.h"
 
 namespace dlx {
@@ -30,6 +31,12 @@ int ProbeComPort(int port, uint32_t speed);
 int BfbPrepareUpdate(uint16_t channel, int port, uint16_t* voltageMv, uint32_t speed);
 int StartUpdate(uint16_t channel, int port, uint32_t speed);
 int BfbTestNewSoftware(uint16_t channel, int port);
+
+// --- Waits and time-outs (tests and diagnostics) ---------------------------
+// All waits at once; LibraryTimings{} holds the product values. Takes effect
+// for waits that start afterwards.
+void SetLibraryTimings(const LibraryTimings& timings);
+LibraryTimings GetLibraryTimings();
 
 // --- Errors ----------------------------------------------------------------
 int32_t GetErrorNumber(int port);
