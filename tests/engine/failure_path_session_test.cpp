@@ -168,13 +168,29 @@ void ExpectEntry(const dlx::LibraryErrorEntry& actual, const Entry& expected) {
   }
 }
 
+// Silence costs the library's own waits: five sends of an unanswered command
+// (once more for the switch-off on the way out), the wait for the missing
+// answer frame, 40 rounds of pings after an ignored switch-off. Shortened, a
+// row takes well under a second; a live phone still answers within them.
+dlx::LibraryTimings ShortWaits() {
+  dlx::LibraryTimings timings;
+  timings.commandAnswerMs = 100;
+  timings.loaderAnswerMs = 300;
+  timings.loaderLongAnswerMs = 300;
+  timings.endOfTransmissionMs = 300;
+  timings.settleBeforeVoltageMs = 50;
+  timings.switchOffRoundMs = 10;
+  return timings;
+}
+
 class FailurePath : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(FailurePath, LatestErrorAndPortErrorNumberNameTheStepThatFailed) {
   const FailureCase& c = GetParam();
   Rig setup;
   // The session ends by itself; this only bounds a hang.
-  setup.options.timeoutMs = 60000;
+  setup.options.timeoutMs = 10000;
+  dlx::SetLibraryTimings(ShortWaits());
   c.arrange(setup);
   if (setup.run == Run::UpdateThreadAlone) {
     setup.options.start = [] {
@@ -214,8 +230,8 @@ TEST_P(FailurePath, LatestErrorAndPortErrorNumberNameTheStepThatFailed) {
 }
 
 // Each step ends on its own error, whatever the lower layers recorded on the
-// way: the phone's error report (0x409), a garbled frame (0x209, 0x202) or a
-// refused block (0x208).
+// way: the phone's error report (0x409), a garbled frame (0x209, 0x202), a
+// refused block (0x208), a pulled cable (0x107) or silence (0x202, 0x208).
 INSTANTIATE_TEST_SUITE_P(
     Steps, FailurePath,
     ::testing::Values(
@@ -287,22 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HoldThePort(s);
                     },
                     {0x616, "d", {1}}, 1, {0xA00, "dd", {1, 115200}}, SwitchOff::NotReceived},
-        FailureCase{"CustomerRebootUnanswered",
-                    [](Rig& s) {
-                      PhoneInBfbMode(s);
-                      s.phone.silent_at = BfbRequest(0x0E, 0x20);
-                    },
-                    {0x505}, 104, {0x507}, SwitchOff::Unseen}),
-    [](const ::testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
-
-// Silence costs the library's own waits: up to 5 x 1 s per unanswered command
-// (once more for the switch-off on the way out), 2 s to 10 s per missing answer
-// frame, 40 rounds of pings after an ignored switch-off. These rows wait for
-// the library's timing setter so that they run in well under a second;
-// --gtest_also_run_disabled_tests runs them with the real waits meanwhile.
-INSTANTIATE_TEST_SUITE_P(
-    DISABLED_SilenceUntilTheTimingSetter, FailurePath,
-    ::testing::Values(
+        // Silence: only the library's own waits end the step.
         FailureCase{"FlashSizeUnanswered", [](Rig& s) { s.phone.silent_at = Command(0x21); },
                     {0x607}, 54, {0x202}, SwitchOff::Unseen},
         FailureCase{"SoftwareVersionUnanswered", [](Rig& s) { s.phone.silent_at = Command(0xC2); },
@@ -315,6 +316,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {0x610}, 206, {0x208}, SwitchOff::Unseen},
         FailureCase{"StatDataUnanswered", [](Rig& s) { s.phone.silent_at = Command(0x04); },
                     {0x614}, 57, {0x202}, SwitchOff::Unseen},
+        FailureCase{"CustomerRebootUnanswered",
+                    [](Rig& s) {
+                      PhoneInBfbMode(s);
+                      s.phone.silent_at = BfbRequest(0x0E, 0x20);
+                    },
+                    {0x505}, 104, {0x507}, SwitchOff::Unseen},
         FailureCase{"PhoneStaysOnAfterTheSwitchOff",
                     [](Rig& s) {
                       PhoneInBfbMode(s);
