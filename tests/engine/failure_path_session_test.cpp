@@ -170,8 +170,9 @@ void ExpectEntry(const dlx::LibraryErrorEntry& actual, const Entry& expected) {
 
 // Silence costs the library's own waits: five sends of an unanswered command
 // (once more for the switch-off on the way out), the wait for the missing
-// answer frame, 40 rounds of pings after an ignored switch-off. Shortened, a
-// row takes well under a second; a live phone still answers within them.
+// answer frame, 40 rounds of pings after an ignored switch-off: 11 to 22 s a
+// row. Shortened, the slowest row takes about two seconds, and a live phone
+// still answers well within them.
 dlx::LibraryTimings ShortWaits() {
   dlx::LibraryTimings timings;
   timings.commandAnswerMs = 100;
@@ -187,23 +188,23 @@ class FailurePath : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(FailurePath, LatestErrorAndPortErrorNumberNameTheStepThatFailed) {
   const FailureCase& c = GetParam();
-  Rig setup;
+  Rig rig;
   // The session ends by itself; this only bounds a hang.
-  setup.options.timeoutMs = 10000;
+  rig.options.timeoutMs = 10000;
   dlx::SetLibraryTimings(ShortWaits());
-  c.arrange(setup);
-  if (setup.run == Run::UpdateThreadAlone) {
-    setup.options.start = [] {
+  c.arrange(rig);
+  if (rig.run == Run::UpdateThreadAlone) {
+    rig.options.start = [] {
       dlx::UpdateThread(dlx::StartRecord{0, 0, 115200});
       return 1;
     };
   }
-  const SessionResult r = setup.run == Run::BfbPreparation
-                              ? RunBfbPreparation(setup.phone, setup.container, setup.options)
-                              : RunSession(setup.phone, setup.container, setup.options);
+  const SessionResult r = rig.run == Run::BfbPreparation
+                              ? RunBfbPreparation(rig.phone, rig.container, rig.options)
+                              : RunSession(rig.phone, rig.container, rig.options);
   ASSERT_TRUE(r.ended) << "no callback within the time-out; " << ListText(r);
 
-  if (setup.run == Run::BfbPreparation) {
+  if (rig.run == Run::BfbPreparation) {
     EXPECT_EQ(r.startResult, 0);
   } else {
     EXPECT_EQ(r.host.errorCalls, 1);
@@ -219,7 +220,7 @@ TEST_P(FailurePath, LatestErrorAndPortErrorNumberNameTheStepThatFailed) {
 
   ASSERT_FALSE(r.entries.empty());
   SCOPED_TRACE(ListText(r));
-  ExpectEntry(r.entries.back(), c.latest);
+  ExpectEntry(r.latest, c.latest);
   EXPECT_EQ(r.portErrorNumber, c.portErrorNumber);
   if (c.earlier.code != 0) {
     const auto found = std::find_if(r.entries.begin(), r.entries.end() - 1,

@@ -62,6 +62,7 @@ void Collect(phonesim::Simulator& phone, SessionResult* result) {
     r.errors.push_back(list.slots[i].code);
     r.entries.push_back(list.slots[i]);
   }
+  r.latest = dlx::GetLatestLibraryError(0);
   r.portErrorNumber = dlx::GetErrorNumber(0);
   r.additionalText = dlx::GetAdditionalErrorText(0);
   r.report = phone.Report();

@@ -61,6 +61,7 @@ struct SessionResult {
   HostRecord host;
   std::vector<uint32_t> errors;  // channel 0's list, oldest first
   std::vector<dlx::LibraryErrorEntry> entries;  // the same, whole
+  dlx::LibraryErrorEntry latest{};  // what the host shows: the overflow entry once the list is full
   int32_t portErrorNumber = 0;
   std::string additionalText;
   nlohmann::json report;     // the phone's record of the session
