@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 #include "doralex/doralex.h"
@@ -26,46 +27,93 @@ phonesim::Scenario LoaderPhone() {
   return phone;
 }
 
-SessionResult RunSession(const phonesim::Scenario& phoneScenario, const ContainerSpec& spec,
-                         const SessionOptions& options) {
-  SessionResult result;
-  std::string error;
-  auto phone = phonesim::Simulator::OnPty(phoneScenario, &error);
-  if (!phone) {
-    ADD_FAILURE() << "phonesim: " << error;
-    return result;
-  }
-  testsupport::SerialTableFile table({{0, phone->slave_path()}});
+namespace {
 
+long MsSince(std::chrono::steady_clock::time_point start) {
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
+// Starts the simulated phone on a pty of its own.
+std::unique_ptr<phonesim::Simulator> StartPhone(const phonesim::Scenario& scenario) {
+  std::string error;
+  auto phone = phonesim::Simulator::OnPty(scenario, &error);
+  if (!phone) ADD_FAILURE() << "phonesim: " << error;
+  return phone;
+}
+
+// Reads the container (which starts the library), or only starts the library.
+void PrepareLibrary(const ContainerSpec& spec, const SessionOptions& options, SessionResult* result) {
   if (options.readContainer) {
-    result.container = LoadContainer(spec);
+    result->container = LoadContainer(spec);
   } else {
     EXPECT_EQ(dlx::InitLibrary(1, 29), 1);
     dlx::SetUpdateMode(1);
   }
+}
+
+// Stops the phone and takes channel 0's errors, COM1's port error record and
+// the phone's record of the session into `result`.
+void Collect(phonesim::Simulator& phone, SessionResult* result) {
+  phone.Stop();
+  SessionResult& r = *result;
+  const dlx::LibraryErrorList& list = dlx::GetLibraryErrorList(0);
+  for (int i = 0; i < list.count; ++i) {
+    r.errors.push_back(list.slots[i].code);
+    r.entries.push_back(list.slots[i]);
+  }
+  r.latest = dlx::GetLatestLibraryError(0);
+  r.portErrorNumber = dlx::GetErrorNumber(0);
+  r.additionalText = dlx::GetAdditionalErrorText(0);
+  r.report = phone.Report();
+  r.flash = phone.Flash();
+}
+
+void IgnoreBfbProgress(uint16_t, int, int) {}
+
+}  // namespace
+
+SessionResult RunSession(const phonesim::Scenario& phoneScenario, const ContainerSpec& spec,
+                         const SessionOptions& options) {
+  SessionResult result;
+  auto phone = StartPhone(phoneScenario);
+  if (!phone) return result;
+  testsupport::SerialTableFile table({{0, phone->slave_path()}});
+
+  PrepareLibrary(spec, options, &result);
   dlx::SetPortMode(0, options.portMode);
   InstallRecordingHost(options.consistencyAnswers);
   if (options.beforeStart) options.beforeStart();
 
   const auto start = std::chrono::steady_clock::now();
-  result.startResult = dlx::StartUpdate(0, 0, 115200);
+  result.startResult = options.start ? options.start() : dlx::StartUpdate(0, 0, 115200);
   result.ended = result.startResult == 1 && WaitForUpdateEnd(options.timeoutMs);
-  result.elapsedMs = static_cast<long>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+  result.elapsedMs = MsSince(start);
   // A second callback would come right after the first: give it the chance.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
-  phone->Stop();
   result.host = Recorded();
-  const dlx::LibraryErrorList& list = dlx::GetLibraryErrorList(0);
-  for (int i = 0; i < list.count; ++i) {
-    result.errors.push_back(list.slots[i].code);
-    result.entries.push_back(list.slots[i]);
-  }
-  result.portErrorNumber = dlx::GetErrorNumber(0);
-  result.additionalText = dlx::GetAdditionalErrorText(0);
-  result.report = phone->Report();
-  result.flash = phone->Flash();
+  Collect(*phone, &result);
+  return result;
+}
+
+SessionResult RunBfbPreparation(const phonesim::Scenario& phoneScenario, const ContainerSpec& spec,
+                                const SessionOptions& options) {
+  SessionResult result;
+  auto phone = StartPhone(phoneScenario);
+  if (!phone) return result;
+  testsupport::SerialTableFile table({{0, phone->slave_path()}});
+
+  PrepareLibrary(spec, options, &result);
+  dlx::InstallBfbCallbacks(&IgnoreBfbProgress, &IgnoreBfbProgress);
+  if (options.beforeStart) options.beforeStart();
+
+  const auto start = std::chrono::steady_clock::now();
+  uint16_t voltage = 0;
+  result.startResult = dlx::BfbPrepareUpdate(0, 0, &voltage, 115200);
+  result.ended = true;
+  result.elapsedMs = MsSince(start);
+  Collect(*phone, &result);
   return result;
 }
 

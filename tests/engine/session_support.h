@@ -29,6 +29,7 @@ struct SessionOptions {
   std::vector<int> consistencyAnswers;  // the host's answers to consistency problems
   int32_t portMode = 2;                 // 2: rebooted by the new concept, 3: manual start
   std::function<void()> beforeStart;    // runs after the container was read
+  std::function<int()> start;           // in place of StartUpdate(0, 0, 115200)
   int timeoutMs = 20000;
   bool readContainer = true;
 };
@@ -60,6 +61,7 @@ struct SessionResult {
   HostRecord host;
   std::vector<uint32_t> errors;  // channel 0's list, oldest first
   std::vector<dlx::LibraryErrorEntry> entries;  // the same, whole
+  dlx::LibraryErrorEntry latest{};  // what the host shows: the overflow entry once the list is full
   int32_t portErrorNumber = 0;
   std::string additionalText;
   nlohmann::json report;     // the phone's record of the session
@@ -70,6 +72,11 @@ struct SessionResult {
 
 SessionResult RunSession(const phonesim::Scenario& phone, const ContainerSpec& spec,
                          const SessionOptions& options = {});
+// The BFB session that prepares the phone (BfbPrepareUpdate on COM1 for an
+// update at 115200 baud) instead of the update: `ended` is always true,
+// `startResult` is the session's result and `host` stays empty.
+SessionResult RunBfbPreparation(const phonesim::Scenario& phone, const ContainerSpec& spec,
+                                const SessionOptions& options = {});
 
 // Shortens the library's waits for a phone that falls silent, so that a test
 // need not wait out the product's time-outs (still far above what a healthy

@@ -112,6 +112,20 @@ TEST_F(SimTest, BfbAnswersInformationRequests) {
   EXPECT_EQ(Finish()["final_mode"], "off");
 }
 
+TEST_F(SimTest, IgnoredSwitchOffLeavesThePhoneAnswering) {
+  Start(R"({"initial_mode": "bfb", "faults": {"ignore_at": {"bfb": "0x0E", "sub": 4}}})", 57600);
+  pc_->Write(BfbFrame(0x0E, {0x04}));
+  EXPECT_TRUE(pc_->ReadQuiet(100).empty());
+  pc_->Write(BfbFrame(0x02, {0x14}));
+  EXPECT_EQ(pc_->Read(5, 1000), (Bytes{0x02, 0x02, 0x00, 0x14, 0xAA}));
+  // Only the first switch-off is ignored.
+  pc_->Write(BfbFrame(0x0E, {0x04}));
+  EXPECT_EQ(pc_->Read(4, 1000), BfbFrame(0x0E, {0x04}));
+  const json report = Finish();
+  EXPECT_EQ(report["final_mode"], "off");
+  EXPECT_EQ(report["ignored"], "bfb:14:4");
+}
+
 // Writes a 64-byte record into block 5163 the way the update does (open,
 // chunks of 20, close) and reads it back (information, chunks of 20).
 TEST_F(SimTest, EepromRecordWrittenAndReadBackAfterBusyOpen) {

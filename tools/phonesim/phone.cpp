@@ -195,7 +195,7 @@ void Phone::PullCable(const std::string& reason) { EnterMode(Mode::kClosed, reas
 Phone::FaultAction Phone::Hit(const std::vector<std::string>& keys) {
   FaultAction action;
   for (const auto& key : keys) ++event_counts_[key];
-  auto fires = [&](const Point& p) {
+  auto key_of = [](const Point& p) {
     std::string key;
     if (p.loader_command) key = "cmd:" + std::to_string(*p.loader_command);
     if (p.block) key = "block:" + std::to_string(*p.block);
@@ -203,6 +203,10 @@ Phone::FaultAction Phone::Hit(const std::vector<std::string>& keys) {
       key = "bfb:" + std::to_string(*p.bfb_type) + (p.bfb_sub ? ":" + std::to_string(*p.bfb_sub) : std::string());
     if (p.at_command) key = "at:" + UpperCase(*p.at_command);
     if (p.mode) key = std::string("mode:") + ModeName(*p.mode);
+    return key;
+  };
+  auto fires = [&](const Point& p) {
+    const std::string key = key_of(p);
     if (std::find(keys.begin(), keys.end(), key) == keys.end()) return false;
     return event_counts_[key] == p.occurrence;
   };
@@ -213,6 +217,12 @@ Phone::FaultAction Phone::Hit(const std::vector<std::string>& keys) {
   }
   if (s_.silent_at && fires(*s_.silent_at)) {
     EnterMode(Mode::kDead, "fault: go silent");
+    action.stop = true;
+    return action;
+  }
+  if (s_.ignore_at && fires(*s_.ignore_at)) {
+    // Heard, but without any effect: no answer, and the phone stays as it was.
+    record_.Note("ignored", key_of(*s_.ignore_at));
     action.stop = true;
     return action;
   }

@@ -114,6 +114,7 @@ struct Scenario {
   std::vector<ErrorFrame> error_frames;
   std::optional<Point> silent_at;
   std::optional<Point> close_at;
+  std::optional<Point> ignore_at;  // takes no notice of what arrives at the point
   std::vector<FrameSelector> corrupt_frames;
   std::vector<StrayBytes> stray_bytes;
 };
