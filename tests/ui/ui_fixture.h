@@ -86,12 +86,13 @@ class ViewTest : public ::testing::Test {
   }
 
   // Shows the frame (the view's first show loads the English texts) and
-  // puts the view in `step`.
+  // puts the view in `step`; with the initialisation running, the host's
+  // threads move the step from then on.
   void ShowAt(int step, ViewOptions options = {"", false}) {
     frame_ = std::make_unique<CMainFrame>(options);
     frame_->show();
+    if (!options.runInitialisation) SetStep(step);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
-    SetStep(step);
   }
 
   void SetStep(int step) {

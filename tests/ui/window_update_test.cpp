@@ -49,8 +49,8 @@ TEST_F(WindowUpdate, ClicksThroughAWholeUpdateOfAHealthyPhone) {
 
   ShowAt(StepInitialisation, ViewOptions{UPDATETOOL_PROGRAM, true});
   WatchSteps("window_" + platform + "_");
-  QTRY_COMPARE_WITH_TIMEOUT(UpdateStep.load(), static_cast<int>(StepLanguage), kStepWaitMs);
-  EXPECT_TRUE(view()->choiceList()->isVisible());
+  // The thread sets the step before it posts; the view acts on the notification.
+  QTRY_VERIFY_WITH_TIMEOUT(UpdateStep.load() == StepLanguage && view()->choiceList()->isVisible(), kStepWaitMs);
   EXPECT_EQ(view()->choiceList()->currentText(), "English");
 
   WhenDialogOpens([](QDialog* dialog) {
@@ -61,7 +61,7 @@ TEST_F(WindowUpdate, ClicksThroughAWholeUpdateOfAHealthyPhone) {
   ASSERT_EQ(UpdateStep.load(), StepConnect);
   QTest::qWait(50);
   Click(view(), QPoint(340, 345));  // Continue
-  QTRY_COMPARE_WITH_TIMEOUT(UpdateStep.load(), static_cast<int>(StepReady), 4 * kStepWaitMs);
+  QTRY_VERIFY_WITH_TIMEOUT(UpdateStep.load() == StepReady && !view()->timer().isActive(), 4 * kStepWaitMs);
   EXPECT_EQ(errorLine1(), "") << errorLine2();
   QTest::qWait(100);
   Shot("window_" + platform + "_Ready_final");
