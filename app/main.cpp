@@ -1,5 +1,5 @@
 // UpdateTool: the program file that carries the phone's new software.
-// "--cli" runs the update in the terminal.
+// Without options it opens its window; "--cli" runs the update in the terminal.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -7,6 +7,9 @@
 #include "cli/cli_options.h"
 #include "cli/exit_status.h"
 #include "cli/terminal_front_end.h"
+#ifdef UPDATETOOL_WITH_WINDOW
+#include "ui/run_window.h"
+#endif
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -20,9 +23,11 @@ int main(int argc, char** argv) {
     std::fputs(cliHelpText().c_str(), stdout);
     return kExitSuccess;
   }
-  if (!options.cli) {
-    std::fprintf(stderr, "UpdateTool: this build has no window; run it with --cli.\n\n%s", cliHelpText().c_str());
-    return kExitUsage;
-  }
-  return runTerminalFrontEnd(options);
+  if (options.cli) return runTerminalFrontEnd(options);
+#ifdef UPDATETOOL_WITH_WINDOW
+  return runWindow(argc, argv, kExitUsage);
+#else
+  std::fprintf(stderr, "UpdateTool: this build has no window; run it with --cli.\n\n%s", cliHelpText().c_str());
+  return kExitUsage;
+#endif
 }

@@ -1,7 +1,6 @@
 #include "cli/terminal_front_end.h"
 
 #include <signal.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include "host/front_end_steps.h"
 #include "host/host_threads.h"
 #include "host/host_timings.h"
+#include "host/platform_trace.h"
 #include "host/program_path.h"
 #include "host/screen_progress.h"
 #include "host/shared_state.h"
@@ -249,15 +249,7 @@ int TerminalFrontEnd::finish(const FrontEndEvent& notice) {
 void TerminalFrontEnd::traceStart() {
   if (!traceEnabled()) return;
   traceLine(programPath().c_str());
-  utsname system{};
-  int major = 0;
-  int minor = 0;
-  if (uname(&system) == 0) std::sscanf(system.release, "%d.%d", &major, &minor);
-  char text[512];
-  std::snprintf(text, sizeof text, "OS Version: \t%d.%d\r\n\t\tPlatformID: %d\r\n\t\tCSDVersion: %s", major, minor,
-                2, system.release);
-  traceLine(text);
-  traceLine("OS: Linux");
+  tracePlatformVersion();
 }
 
 int TerminalFrontEnd::run() {

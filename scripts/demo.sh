@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds UpdateTool with its demo payload,
 # starts a simulated phone on a pseudo-terminal mapped to COM1 and runs a whole
-# update with the terminal front end; then checks the phone's flash against the
-# container. Usage: bash scripts/demo.sh
+# update: in the window when a display is present (DISPLAY or WAYLAND_DISPLAY
+# set and answering), else with the terminal front end; then checks the
+# phone's flash against the container. Usage: bash scripts/demo.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,8 +28,29 @@ phone_pid=$!
 for _ in $(seq 50); do [ -e "$work/phone" ] && break; sleep 0.1; done
 printf '\\Device\\Serial0 COM1 %s\n' "$work/phone" > "$work/serialcomm"
 
+# A display answers when its socket accepts a connection (the program asks the same way).
+display_present() {
+  if [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    local socket="$WAYLAND_DISPLAY"
+    [ "${socket#/}" = "$socket" ] && socket="${XDG_RUNTIME_DIR:-}/$socket"
+    [ -S "$socket" ] && return 0
+  fi
+  if [ -n "${DISPLAY:-}" ]; then
+    local host="${DISPLAY%%:*}" number="${DISPLAY#*:}"
+    number="${number%%.*}"
+    if [ -n "$host" ] && [ "$host" != unix ]; then return 0; fi
+    [ -S "/tmp/.X11-unix/X$number" ] && return 0
+  fi
+  return 1
+}
+
 status=0
-UPDATETOOL_SERIALCOMM="$work/serialcomm" "$build/app/UpdateTool" --cli --accept-agreement --yes || status=$?
+if display_present; then
+  echo "demo: the window opens; choose Start, agree, connect and follow the screens."
+  UPDATETOOL_SERIALCOMM="$work/serialcomm" "$build/app/UpdateTool" || status=$?
+else
+  UPDATETOOL_SERIALCOMM="$work/serialcomm" "$build/app/UpdateTool" --cli --accept-agreement --yes || status=$?
+fi
 kill "$phone_pid"; wait "$phone_pid" 2>/dev/null || true; phone_pid=""
 if [ "$status" -ne 0 ]; then
   echo "demo: UpdateTool ended with status $status" >&2

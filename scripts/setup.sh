@@ -10,6 +10,7 @@ packages=(
   nlohmann-json3-dev
   python3
   libsystemd-dev dbus-daemon
+  qt6-base-dev xvfb xauth fonts-dejavu-core fonts-liberation2
 )
 
 # The window's toolkit, and fonts with the letters of every language table:

@@ -1,0 +1,154 @@
+#include "ui/agreement_dialog.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRadioButton>
+
+#include "ui/language_list.h"
+#include "ui/screen_painting.h"
+
+using screen::Align;
+
+bool agreementAccepted = false;
+bool ignoreFirstAgree = false;
+
+namespace {
+
+QRadioButton* plainRadio(QWidget* parent) {
+  auto* radio = new QRadioButton(parent);
+  // Checked only by the dialog's own handling, never by the button itself,
+  // and not reachable by the Tab key.
+  radio->setAutoExclusive(false);
+  radio->setFocusPolicy(Qt::NoFocus);
+  radio->resize(15, 15);
+  return radio;
+}
+
+}  // namespace
+
+CAgreementDlg::CAgreementDlg(QWidget* parent)
+    : QDialog(parent), agree_(plainRadio(this)), disagree_(plainRadio(this)) {
+  ignoreFirstAgree = true;
+  setWindowTitle("License");
+  setFixedSize(438, 400);
+  agree_->setObjectName("agree1002");
+  disagree_->setObjectName("disagree1003");
+  // The radio reports its press and its release, as the labels do, so the
+  // owner's first click on it counts although the first Agree is ignored.
+  connect(agree_, &QRadioButton::pressed, this, &CAgreementDlg::chooseAgree);
+  connect(agree_, &QRadioButton::clicked, this, &CAgreementDlg::chooseAgree);
+  connect(disagree_, &QRadioButton::pressed, this, &CAgreementDlg::chooseDisagree);
+  connect(disagree_, &QRadioButton::clicked, this, &CAgreementDlg::chooseDisagree);
+}
+
+void CAgreementDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  agree_->move(rightToLeftLayout() ? QPoint(405, 313) : QPoint(10, 313));
+  disagree_->move(210, 313);
+  agree_->show();
+  disagree_->show();
+  agree_->setChecked(false);
+  disagree_->setChecked(false);
+}
+
+void CAgreementDlg::chooseAgree() {
+  agree_->setChecked(true);
+  disagree_->setChecked(false);
+  if (ignoreFirstAgree) {
+    ignoreFirstAgree = false;
+  } else {
+    continueEnabled_ = true;
+  }
+  update(kButtonRepaint);
+}
+
+void CAgreementDlg::chooseDisagree() {
+  disagree_->setChecked(true);
+  agree_->setChecked(false);
+  continueEnabled_ = true;
+  update(kButtonRepaint);
+}
+
+void CAgreementDlg::paintEvent(QPaintEvent*) {
+  const bool rtl = rightToLeftLayout();
+  QPainter painter(this);
+  painter.setFont(screenFont(16, 400));
+  painter.setPen(Qt::black);
+  screen::drawTextAt(painter, 215, 10, screen::text(3), Align::Centre);
+  painter.fillRect(kTextBox, Qt::white);
+  if (rtl) {
+    screen::drawTextAt(painter, 400, 312, screen::text(4), Align::Right);
+    screen::drawTextAt(painter, 205, 312, screen::text(5), Align::Right);
+  } else {
+    screen::drawTextAt(painter, 30, 312, screen::text(4), Align::Left);
+    screen::drawTextAt(painter, 230, 312, screen::text(5), Align::Left);
+  }
+  painter.setPen(continueEnabled_ ? QColor(Qt::black) : screen::kLightGrey);
+  screen::drawTextAt(painter, 210, 343, screen::text(11), Align::Centre);
+  screen::drawButtonFrames(painter, kContinueButton.x(), kContinueButton.y(), kContinueButton.width(),
+                           kContinueButton.height(), continuePressed_);
+
+  painter.setFont(screenFont(14, 400));
+  painter.setPen(Qt::black);
+  for (int n = 66; n <= 79; ++n) {
+    screen::drawTextAt(painter, rtl ? 418 : 12, 37 + 18 * (n - 66), screen::text(n),
+                       rtl ? Align::Right : Align::Left);
+  }
+  screen::draw3dRect(painter, 9, 35, 412, 267, screen::kDarkGrey, Qt::white);
+  screen::draw3dRect(painter, 10, 36, 410, 265, Qt::black, screen::kLightGrey);
+}
+
+bool CAgreementDlg::onAgreeLabel(const QPoint& p) const {
+  if (p.y() < 311 || p.y() > 331) return false;
+  return rightToLeftLayout() ? p.x() >= 325 && p.x() <= 425 : p.x() >= 5 && p.x() <= 105;
+}
+
+bool CAgreementDlg::onDisagreeLabel(const QPoint& p) const {
+  if (p.y() < 311 || p.y() > 331) return false;
+  return rightToLeftLayout() ? p.x() >= 130 && p.x() <= 230 : p.x() >= 205 && p.x() <= 305;
+}
+
+bool CAgreementDlg::onContinue(const QPoint& p) {
+  return p.x() >= 173 && p.x() <= 248 && p.y() >= 340 && p.y() <= 363;
+}
+
+void CAgreementDlg::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const QPoint p = event->position().toPoint();
+  if (onAgreeLabel(p)) {
+    agreeLabelPressed_ = true;
+    chooseAgree();
+  } else if (onDisagreeLabel(p)) {
+    disagreeLabelPressed_ = true;
+    chooseDisagree();
+  }
+  if (onContinue(p) && continueEnabled_) {
+    continuePressed_ = true;
+    update(kButtonRepaint);
+  }
+}
+
+void CAgreementDlg::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const QPoint p = event->position().toPoint();
+  if (onAgreeLabel(p) && agreeLabelPressed_) chooseAgree();
+  if (onDisagreeLabel(p) && disagreeLabelPressed_) chooseDisagree();
+  if (onContinue(p) && continueEnabled_ && continuePressed_) {
+    agreementAccepted = agree_->isChecked();
+    accept();
+  }
+  continuePressed_ = false;
+  agreeLabelPressed_ = false;
+  disagreeLabelPressed_ = false;
+  update(kButtonRepaint);
+}
+
+void CAgreementDlg::keyPressEvent(QKeyEvent* event) {
+  // Enter ends the dialog without an answer, as Escape and the close box do.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    reject();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,49 @@
+// The end-user agreement: the text of the current language in a white box,
+// Agree and Disagree, and a drawn Continue button greyed until a choice is made.
+#pragma once
+
+#include <QDialog>
+
+class QRadioButton;
+
+// Written when Continue is released; read by the view after the dialog ends.
+extern bool agreementAccepted;
+// Armed at each construction: the first Agree choice does not enable Continue.
+extern bool ignoreFirstAgree;
+
+class CAgreementDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit CAgreementDlg(QWidget* parent = nullptr);
+
+  bool continueEnabled() const { return continueEnabled_; }
+  bool continuePressed() const { return continuePressed_; }
+  QRadioButton* agreeRadio() const { return agree_; }      // control 1002
+  QRadioButton* disagreeRadio() const { return disagree_; }  // control 1003
+
+  static constexpr QRect kContinueButton{173, 340, 75, 23};
+  static constexpr QRect kButtonRepaint{170, 330, 80, 35};
+  static constexpr QRect kTextBox{11, 37, 408, 263};
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void chooseAgree();
+  void chooseDisagree();
+  bool onAgreeLabel(const QPoint& point) const;
+  bool onDisagreeLabel(const QPoint& point) const;
+  static bool onContinue(const QPoint& point);
+
+  QRadioButton* agree_;
+  QRadioButton* disagree_;
+  bool continueEnabled_ = false;
+  bool continuePressed_ = false;
+  bool agreeLabelPressed_ = false;
+  bool disagreeLabelPressed_ = false;
+};

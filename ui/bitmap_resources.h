@@ -1,0 +1,18 @@
+// The pictures compiled into the program, by their resource numbers.
+#pragma once
+
+#include <QCursor>
+
+constexpr int kModelR10Bitmap = 173;
+constexpr int kModelR11Bitmap = 175;
+constexpr int kModelR12Bitmap = 176;
+constexpr int kLogoBitmap = 180;
+constexpr int kBackgroundBitmap = 181;
+constexpr int kHandCursor = 171;
+
+// The packed bitmap (information header onwards) of a bitmap resource, where
+// it lies in the program; nullptr for an unknown number.
+const void* bitmapResource(int id);
+
+// The hand cursor shown over an active drawn button.
+QCursor handCursor();

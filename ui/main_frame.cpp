@@ -1,0 +1,85 @@
+#include "ui/main_frame.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QScreen>
+#include <QStatusBar>
+
+#include "host/front_end_steps.h"
+#include "host/shared_state.h"
+#include "host/trace.h"
+#include "ui/close_dialog.h"
+
+namespace {
+
+// The status panes' placeholders: their widths in blanks.
+constexpr int kPaneBlanks[3] = {40, 19, 70};
+// The view's part of the client area below the title: 433 pixels high; the
+// frame is 450 pixels wide with its borders.
+constexpr int kViewHeight = 433;
+constexpr int kFrameWidth = 450;
+
+}  // namespace
+
+CMainFrame::CMainFrame(const ViewOptions& options, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      view_(new CR05View(options, this)) {
+  setObjectName("CMainFrame");
+  setWindowTitle(kTitle);
+  setCentralWidget(view_);
+  QStatusBar* bar = statusBar();
+  bar->setSizeGripEnabled(false);
+  const char* names[3] = {"pane61204", "pane61205", "pane61206"};
+  for (int i = 0; i < 3; ++i) {
+    panes_[i] = new QLabel(QString(kPaneBlanks[i], ' '), bar);
+    panes_[i]->setObjectName(names[i]);
+    panes_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panes_[i]->setMinimumWidth(panes_[i]->fontMetrics().horizontalAdvance(QString(kPaneBlanks[i], ' ')));
+    bar->addWidget(panes_[i], i == 2 ? 1 : 0);
+  }
+  view_->setStatusPanes(panes_[0], panes_[1], panes_[2]);
+  setFixedSize(kFrameWidth, kViewHeight + bar->sizeHint().height());
+}
+
+void CMainFrame::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !placed_) place();
+}
+
+void CMainFrame::place() {
+  // Centred on the screen, by the decorations' size known once the window is shown.
+  placed_ = true;
+  const QScreen* display = screen();
+  if (display == nullptr) return;
+  const QRect area = display->geometry();
+  const int decorationsHigh = frameGeometry().height() - geometry().height();
+  const int bordersWide = frameGeometry().width() - geometry().width();
+  const int statusHigh = statusBar()->height();
+  setFixedSize(kFrameWidth - bordersWide, kViewHeight + statusHigh);
+  move(area.x() + area.width() / 2 - 225, area.y() + area.height() / 2 - decorationsHigh - 216);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  const int step = UpdateStep.load(std::memory_order_relaxed);
+  if (isCriticalStep(step)) {
+    if (traceEnabled()) traceTimedLine(closeTraceText(step));
+    CCloseDlg refusal(this);
+    refusal.exec();
+    event->ignore();
+    return;
+  }
+  emit ending();
+  if (traceEnabled()) traceTimedLine(closeTraceText(step));
+  event->accept();
+}
+
+bool sessionMayEnd(QWidget* parent, bool mayInteract) {
+  if (!isCriticalStep(UpdateStep.load(std::memory_order_relaxed))) return true;
+  if (mayInteract) {
+    CCloseDlg refusal(parent);
+    refusal.exec();
+  }
+  if (traceEnabled()) traceTimedLine("Exit Windows Query Deny");
+  return false;
+}

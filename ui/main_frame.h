@@ -1,0 +1,41 @@
+// The fixed-size main window: title, close box, the view and three status
+// panes; refuses to close while the phone is being written.
+#pragma once
+
+#include <QMainWindow>
+
+#include "ui/r05_view.h"
+
+class QLabel;
+
+class CMainFrame : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit CMainFrame(const ViewOptions& options, QWidget* parent = nullptr);
+
+  CR05View* view() const { return view_; }
+  QLabel* pane(int index) const { return panes_[index]; }
+
+  static constexpr const char* kTitle = "R10/R11/R12/R12X UpdateTool V. 1.03";
+
+ signals:
+  // The program may end now: the instance guard is to be given up.
+  void ending();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void place();
+
+  CR05View* view_;
+  QLabel* panes_[3];
+  bool placed_ = false;
+};
+
+// The answer to the desktop's question whether the session may end: in a
+// critical step the refusal dialog is shown (when the desktop allows it) and
+// the answer is no.
+bool sessionMayEnd(QWidget* parent, bool mayInteract);

@@ -1,0 +1,27 @@
+#include "ui/r05_app.h"
+
+#include <QSessionManager>
+
+CR05App::CR05App(int& argc, char** argv) : QApplication(argc, argv), anotherInstance_(!guard_.claim()) {
+  setOrganizationName("Quorvex");
+  setApplicationName("UpdateTool");
+  connect(this, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+    if (!sessionMayEnd(frame_.get(), manager.allowsInteraction())) manager.cancel();
+    manager.release();
+  });
+}
+
+CR05App::~CR05App() { frame_.reset(); }
+
+bool CR05App::InitInstance(const ViewOptions& options) {
+  if (anotherInstance_) return false;
+  frame_ = std::make_unique<CMainFrame>(options);
+  connect(&guard_, &InstanceGuard::raiseRequested, frame_.get(), [this] {
+    frame_->showNormal();
+    frame_->raise();
+    frame_->activateWindow();
+  });
+  connect(frame_.get(), &CMainFrame::ending, &guard_, &InstanceGuard::release);
+  frame_->show();
+  return true;
+}

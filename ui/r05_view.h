@@ -1,0 +1,118 @@
+// The single window the owner works with: paints every screen of the update
+// from the current step, drives the host threads and receives their
+// notifications.
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "ui/critical_step_guard.h"
+#include "ui/dib.h"
+#include "ui/host_link.h"
+
+class QComboBox;
+class QLabel;
+class QProgressBar;
+
+struct ViewOptions {
+  std::string programFile;        // the file carrying the payload; empty: the program's own
+  bool runInitialisation = true;  // false: the first show starts no initialisation thread
+};
+
+class CR05View : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit CR05View(const ViewOptions& options, QWidget* parent = nullptr);
+  ~CR05View() override;
+
+  // The frame's three status panes (61204, 61205, 61206).
+  void setStatusPanes(QLabel* software, QLabel* version, QLabel* date);
+
+  // The notification of a host thread (WM_HOSTNOTIFY), on the GUI thread.
+  void onHostNotify(uintptr_t wParam, intptr_t lParam);
+  // One tick of timer 1.
+  void onTimerTick();
+  // The Enter key (the hidden default button).
+  void onEnterKey();
+  // Puts the widgets and the shown number in the state of the current step,
+  // then repaints the whole view.
+  void repaintView();
+
+  // Drawn buttons: fill rectangles and the area repainted when one changes.
+  static constexpr QRect kSingleFill{302, 326, 76, 38};
+  static constexpr QRect kLeftFill{253, 326, 76, 38};
+  static constexpr QRect kRightFill{348, 326, 76, 38};
+  static constexpr QRect kButtonArea{250, 320, 180, 50};
+  static constexpr QPoint kPercentPoint{332, 400};
+
+  // For the tests and the window's own checks.
+  QProgressBar* progressBar() const { return progressBar_; }
+  QComboBox* choiceList() const { return choiceList_; }
+  const QTimer& timer() const { return timer_; }
+  bool startPressed() const { return startPressed_; }
+  bool continuePressed() const { return continuePressed_; }
+  bool exitPressed() const { return exitPressed_; }
+  bool blinkOn() const { return blinkOn_; }
+  int modelPicture() const { return modelPicture_; }
+  int shownPercent() const { return shownPercent_; }
+  const CriticalStepGuard& criticalStepGuard() const { return guard_; }
+  // Waits for the running host thread to end (tests).
+  void joinHostThread() { hostThread_.join(); }
+
+ signals:
+  // A close request was posted to the main frame.
+  void closeRequested();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+
+ private:
+  void firstShow();
+  void initialUpdate();
+  void paintStep(QPainter& painter, int step);
+  void paintButtons(QPainter& painter, int step);
+  void paintPercent(QPainter& painter);
+  void updateStatusPanes();
+
+  // The owner's actions.
+  bool runAgreement();
+  void startSearch();
+  void startManualStart();
+  void offerManualStart();
+  void postClose();
+  void startTimer1(int milliseconds);
+  void startHostThread(HostThread::Body body);
+
+  ViewOptions options_;
+  std::shared_ptr<NotificationRelay> relay_;
+  HostThread hostThread_;
+  CriticalStepGuard guard_;
+
+  CDib background_;
+  CDib logo_;
+  CDib model_;
+  int modelPicture_ = 0;
+
+  bool startPressed_ = false;
+  bool continuePressed_ = false;
+  bool exitPressed_ = false;
+  bool blinkOn_ = false;
+  bool shown_ = false;
+  int shownPercent_ = 0;
+  bool readyPercentShown_ = false;  // a tick drew the percentage in StepReady
+  QRect percentRect_;
+
+  QProgressBar* progressBar_;
+  QComboBox* choiceList_;
+  QLabel* panes_[3] = {nullptr, nullptr, nullptr};
+  QTimer timer_;
+};

@@ -1,0 +1,41 @@
+#include "ui/run_window.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "host/host_timings.h"
+#include "platform/display_probe.h"
+#include "ui/host_link.h"
+#include "ui/r05_app.h"
+
+int runWindow(int argc, char** argv, int noDisplayStatus) {
+  std::string why;
+  // A platform named outright (offscreen, a test's) is the user's choice.
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr && !platform::displayReachable(&why)) {
+    std::fprintf(stderr,
+                 "UpdateTool: no display for the window (%s).\n"
+                 "Run the update in the terminal instead: UpdateTool --cli\n",
+                 why.c_str());
+    return noDisplayStatus;
+  }
+  if (!applyHostTimingsFromEnvironment(&why)) {
+    std::fprintf(stderr, "UpdateTool: %s\n", why.c_str());
+    return noDisplayStatus;
+  }
+  int status = 0;
+  {
+    CR05App app(argc, argv);
+    if (!app.InitInstance(ViewOptions{})) return 0;
+    status = app.exec();
+    if (hostThreadRunning()) {
+      // Closed in a step whose host thread still works (a search): the program
+      // ends without waiting for it, as the refusal rules allow.
+      std::fflush(nullptr);
+      _exit(status);
+    }
+  }
+  return status;
+}

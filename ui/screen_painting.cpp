@@ -1,0 +1,54 @@
+#include "ui/screen_painting.h"
+
+#include <QFontMetrics>
+
+#include "texts/text_lines.h"
+
+namespace screen {
+
+QString text(int n) { return fromCodePage(textLine(n)); }
+
+QString fromCodePage(const std::string& text) {
+  return QString::fromStdString(codePageToUtf8(text, codePage()));
+}
+
+QRect textRect(const QFont& font, int x, int y, const QString& text, Align align, int within) {
+  const QFontMetrics metrics(font);
+  const int width = metrics.horizontalAdvance(text);
+  int left = x;
+  if (align == Align::Centre) left = x - width / 2;
+  if (align == Align::Right) left = x - width;
+  if (within > 0) {
+    if (left + width > within) left = within - width;
+    if (left < 0) left = 0;
+  }
+  return QRect(left, y, width, metrics.height());
+}
+
+QRect drawTextAt(QPainter& painter, int x, int y, const QString& text, Align align, const QColor* opaque,
+                 int within) {
+  const QRect cell = textRect(painter.font(), x, y, text, align, within);
+  if (opaque != nullptr) painter.fillRect(cell, *opaque);
+  if (!text.isEmpty()) painter.drawText(QPoint(cell.left(), y + QFontMetrics(painter.font()).ascent()), text);
+  return cell;
+}
+
+void draw3dRect(QPainter& painter, int x, int y, int cx, int cy, const QColor& topLeft,
+                const QColor& bottomRight) {
+  painter.fillRect(x, y, cx - 1, 1, topLeft);
+  painter.fillRect(x, y, 1, cy - 1, topLeft);
+  painter.fillRect(x + cx - 1, y, 1, cy, bottomRight);
+  painter.fillRect(x, y + cy - 1, cx, 1, bottomRight);
+}
+
+void drawButtonFrames(QPainter& painter, int x, int y, int cx, int cy, bool pressed) {
+  if (pressed) {
+    draw3dRect(painter, x, y, cx, cy, Qt::black, Qt::black);
+    draw3dRect(painter, x + 1, y + 1, cx - 2, cy - 2, kDarkGrey, kDarkGrey);
+  } else {
+    draw3dRect(painter, x, y, cx, cy, Qt::white, Qt::black);
+    draw3dRect(painter, x + 1, y + 1, cx - 2, cy - 2, kLightGrey, kDarkGrey);
+  }
+}
+
+}  // namespace screen
