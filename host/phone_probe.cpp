@@ -112,7 +112,7 @@ bool ProbePhone(int port, uint32_t speed) {
     return false;
   }
   // A phone in its normal mode talks 8N1; its own time-outs are left alone.
-  (void)device->configure(speed, platform::Parity::None, false);
+  (void)device->configure(speed, platform::Parity::None);
 
   Answer answer;
   if (!exchange(*device, kIdentityCommand, kIdentityMinimumAnswer, &answer)) return false;

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QRadioButton>
 
+#include "texts/language_state.h"
 #include "ui/language_list.h"
 #include "ui/screen_painting.h"
 

@@ -21,6 +21,7 @@
 #include "host/trace.h"
 #include "ui/agreement_dialog.h"
 #include "ui/bitmap_resources.h"
+#include "texts/language_state.h"
 #include "ui/language_list.h"
 #include "ui/screen_painting.h"
 
@@ -135,7 +136,7 @@ void CR05View::firstShow() {
     traceLine(programPath().c_str());
     tracePlatformVersion();
   }
-  detectStartLanguage();
+  startLanguageAndFont();
   progressPercent.store(0.0f, std::memory_order_relaxed);
   guard_.follow(UpdateStep.load(std::memory_order_relaxed));
   startTimer1(kInitialisationTickMs);

@@ -20,6 +20,7 @@
 #include "host/host_timings.h"
 #include "host/shared_state.h"
 #include "texts/text_lines.h"
+#include "texts/language_state.h"
 #include "ui/language_list.h"
 #include "ui/main_frame.h"
 #include "ui/screen_painting.h"
