@@ -268,25 +268,6 @@ class NegotiationFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(NegotiationFailure, EndsTheNegotiationWithItsOwnError) {
   const FailureCase& c = GetParam();
-
-// Answers shorter than their fields are no answers: nothing is taken from the
-// answer before them, and the failure names the step that got no answer.
-TEST_F(NegotiationFrames, ShortAnswersCountAsNoAnswer) {
-  struct Case {
-    const char* name;
-    std::vector<uint8_t> initAnswer, signatureAnswer, hashListAnswer;
-    uint32_t code;
-    int32_t detail;
-    const char* text;
-  };
-  const std::vector<uint8_t> fullKey = {2, 0, 0x01, 0x02, 0x03, 0x04};
-  const Case cases[] = {
-      {"key cut short", {2, 0, 0x01, 0x02}, {4}, {6}, 0x309, 0xF1, ""},
-      {"empty answer to the signature", fullKey, {}, {6}, 0x309, 0xF5,
-       "No Acknowledge after signature transmission"},
-      {"empty answer to the hash list", fullKey, {4}, {}, 0x602, 0,
-       "No Acknowledge after hashlist transmission"},
-  };
   ContainerSpec spec;
   spec.hashArea = true;
   spec.signatures = {{kKey, 128}};
@@ -328,21 +309,28 @@ TEST_F(NegotiationFrames, ShortAnswersCountAsNoAnswer) {
   EXPECT_EQ(hashListSent, c.fault == Fault::kRefusesHashList || c.fault == Fault::kErrorInsteadOfHashListAnswer);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, NegotiationFailure,
-    ::testing::Values(
-        FailureCase{"SignatureDataRefused", Fault::kRefusesSignatureData, 0x309, 0xF4, 0x208, -1,
-                    "Signature transmission aborted"},
-        FailureCase{"NoAnswerAfterTheSignature", Fault::kErrorInsteadOfSignatureAnswer, 0x309, 0xF5, 0x400, 50,
-                    nullptr},
-        // The hash list's own abort adds no error: the block transfer's stays latest.
-        FailureCase{"HashListRefused", Fault::kRefusesHashList, 0x208, -1, 0, -1,
-                    "Hash list transmission aborted"},
-        FailureCase{"NoAnswerAfterTheHashList", Fault::kErrorInsteadOfHashListAnswer, 0x602, -1, 0x400, 50,
-                    nullptr}),
-    [](const auto& p) { return std::string(p.param.name); });
-
-
+// Answers shorter than their fields are no answers: nothing is taken from the
+// answer before them, and the failure names the step that got no answer.
+TEST_F(NegotiationFrames, ShortAnswersCountAsNoAnswer) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> initAnswer, signatureAnswer, hashListAnswer;
+    uint32_t code;
+    int32_t detail;
+    const char* text;
+  };
+  const std::vector<uint8_t> fullKey = {2, 0, 0x01, 0x02, 0x03, 0x04};
+  const Case cases[] = {
+      {"key cut short", {2, 0, 0x01, 0x02}, {4}, {6}, 0x309, 0xF1, ""},
+      {"empty answer to the signature", fullKey, {}, {6}, 0x309, 0xF5,
+       "No Acknowledge after signature transmission"},
+      {"empty answer to the hash list", fullKey, {4}, {}, 0x602, 0,
+       "No Acknowledge after hashlist transmission"},
+  };
+  ContainerSpec spec;
+  spec.hashArea = true;
+  spec.signatures = {{kKey, 128}};
+  LoadContainer(spec);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LoaderPeer peer;
@@ -370,6 +358,20 @@ INSTANTIATE_TEST_SUITE_P(
     EXPECT_STREQ(dlx::GetAdditionalErrorText(0), c.text);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, NegotiationFailure,
+    ::testing::Values(
+        FailureCase{"SignatureDataRefused", Fault::kRefusesSignatureData, 0x309, 0xF4, 0x208, -1,
+                    "Signature transmission aborted"},
+        FailureCase{"NoAnswerAfterTheSignature", Fault::kErrorInsteadOfSignatureAnswer, 0x309, 0xF5, 0x400, 50,
+                    nullptr},
+        // The hash list's own abort adds no error: the block transfer's stays latest.
+        FailureCase{"HashListRefused", Fault::kRefusesHashList, 0x208, -1, 0, -1,
+                    "Hash list transmission aborted"},
+        FailureCase{"NoAnswerAfterTheHashList", Fault::kErrorInsteadOfHashListAnswer, 0x602, -1, 0x400, 50,
+                    nullptr}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace enginetest
