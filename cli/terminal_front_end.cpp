@@ -254,7 +254,7 @@ void TerminalFrontEnd::traceStart() {
 
 int TerminalFrontEnd::run() {
   std::string error;
-  if (!applyHostTimingsFromEnvironment(&error)) {
+  if (!applyHostTimingsFromEnvironment(&error) || !applyLibraryTimingsFromEnvironment(&error)) {
     std::fprintf(stderr, "UpdateTool: %s\n", error.c_str());
     return kExitUsage;
   }

@@ -4,16 +4,19 @@
 #include <sstream>
 #include <utility>
 
+#include "doralex/doralex.h"
+
 namespace {
 
 HostTimings current;
 
+template <typename Timings>
 struct NamedTiming {
   const char* name;
-  uint32_t HostTimings::*member;
+  uint32_t Timings::*member;
 };
 
-constexpr NamedTiming kNames[] = {
+constexpr NamedTiming<HostTimings> kNames[] = {
     {"initNotifyDelayMs", &HostTimings::initNotifyDelayMs},
     {"probeOpenFailWaitMs", &HostTimings::probeOpenFailWaitMs},
     {"probeAnswerWaitMs", &HostTimings::probeAnswerWaitMs},
@@ -21,6 +24,46 @@ constexpr NamedTiming kNames[] = {
     {"searchResultWaitMs", &HostTimings::searchResultWaitMs},
     {"updatePollMs", &HostTimings::updatePollMs},
     {"finalStepWaitMs", &HostTimings::finalStepWaitMs},
+};
+
+constexpr NamedTiming<dlx::LibraryTimings> kLibraryNames[] = {
+    {"commandAnswerMs", &dlx::LibraryTimings::commandAnswerMs},
+    {"frameByteMs", &dlx::LibraryTimings::frameByteMs},
+    {"pauseAfterAnswerMs", &dlx::LibraryTimings::pauseAfterAnswerMs},
+    {"restingReadMs", &dlx::LibraryTimings::restingReadMs},
+    {"busyWaitLimitMs", &dlx::LibraryTimings::busyWaitLimitMs},
+    {"flushLimitMs", &dlx::LibraryTimings::flushLimitMs},
+    {"eraseAreaAnswerMs", &dlx::LibraryTimings::eraseAreaAnswerMs},
+    {"eraseBlockAnswerMs", &dlx::LibraryTimings::eraseBlockAnswerMs},
+    {"eraseNewConceptAnswerMs", &dlx::LibraryTimings::eraseNewConceptAnswerMs},
+    {"negotiationInitAnswerMs", &dlx::LibraryTimings::negotiationInitAnswerMs},
+    {"signatureBlockAnswerMs", &dlx::LibraryTimings::signatureBlockAnswerMs},
+    {"signatureAnswerMs", &dlx::LibraryTimings::signatureAnswerMs},
+    {"hashListAnswerMs", &dlx::LibraryTimings::hashListAnswerMs},
+    {"loaderCallRebootedMs", &dlx::LibraryTimings::loaderCallRebootedMs},
+    {"loaderCallManualMs", &dlx::LibraryTimings::loaderCallManualMs},
+    {"loaderAnswerMs", &dlx::LibraryTimings::loaderAnswerMs},
+    {"loaderLongAnswerMs", &dlx::LibraryTimings::loaderLongAnswerMs},
+    {"endOfTransmissionMs", &dlx::LibraryTimings::endOfTransmissionMs},
+    {"blockAnswerMs", &dlx::LibraryTimings::blockAnswerMs},
+    {"bgjAnswerMs", &dlx::LibraryTimings::bgjAnswerMs},
+    {"stepPauseMs", &dlx::LibraryTimings::stepPauseMs},
+    {"pauseBeforeTransferMs", &dlx::LibraryTimings::pauseBeforeTransferMs},
+    {"bfbReadMs", &dlx::LibraryTimings::bfbReadMs},
+    {"bfbReceiveStepMs", &dlx::LibraryTimings::bfbReceiveStepMs},
+    {"bfbOpenSettleMs", &dlx::LibraryTimings::bfbOpenSettleMs},
+    {"bfbSpeedSettleMs", &dlx::LibraryTimings::bfbSpeedSettleMs},
+    {"bfbParitySettleMs", &dlx::LibraryTimings::bfbParitySettleMs},
+    {"atAnswerMs", &dlx::LibraryTimings::atAnswerMs},
+    {"wakeDtrSettleMs", &dlx::LibraryTimings::wakeDtrSettleMs},
+    {"wakeAnswerMs", &dlx::LibraryTimings::wakeAnswerMs},
+    {"wakeRetryPauseMs", &dlx::LibraryTimings::wakeRetryPauseMs},
+    {"wakeAttemptPauseMs", &dlx::LibraryTimings::wakeAttemptPauseMs},
+    {"bootAnswerMs", &dlx::LibraryTimings::bootAnswerMs},
+    {"eesBusyAnswerMs", &dlx::LibraryTimings::eesBusyAnswerMs},
+    {"settleBeforeVoltageMs", &dlx::LibraryTimings::settleBeforeVoltageMs},
+    {"switchOffRoundMs", &dlx::LibraryTimings::switchOffRoundMs},
+    {"testPingPauseMs", &dlx::LibraryTimings::testPingPauseMs},
 };
 
 bool parseMs(const std::string& text, uint32_t* value) {
@@ -32,30 +75,29 @@ bool parseMs(const std::string& text, uint32_t* value) {
   return true;
 }
 
-}  // namespace
-
-const HostTimings& hostTimings() { return current; }
-void setHostTimings(const HostTimings& timings) { current = timings; }
-
-bool parseHostTimings(const std::string& text, HostTimings* timings, std::string* error) {
-  HostTimings result = *timings;
+// "name=ms,..." onto a copy of `timings`, which is replaced only when every
+// item holds; `kind` names the record in the reasons.
+template <typename Timings, size_t N>
+bool parseNamedTimings(const std::string& text, const NamedTiming<Timings> (&names)[N],
+                       const char* kind, Timings* timings, std::string* error) {
+  Timings result = *timings;
   std::stringstream items(text);
   std::string item;
   while (std::getline(items, item, ',')) {
     if (item.empty()) continue;
     const auto equals = item.find('=');
     const std::string name = item.substr(0, equals);
-    const NamedTiming* named = nullptr;
-    for (const auto& candidate : kNames) {
+    const NamedTiming<Timings>* named = nullptr;
+    for (const auto& candidate : names) {
       if (name == candidate.name) named = &candidate;
     }
     if (named == nullptr) {
-      if (error) *error = "unknown host timing \"" + name + "\"";
+      if (error) *error = std::string("unknown ") + kind + " timing \"" + name + "\"";
       return false;
     }
     uint32_t value = 0;
     if (equals == std::string::npos || !parseMs(item.substr(equals + 1), &value)) {
-      if (error) *error = "host timing " + name + " needs a number of milliseconds";
+      if (error) *error = std::string(kind) + " timing " + name + " needs a number of milliseconds";
       return false;
     }
     result.*(named->member) = value;
@@ -64,11 +106,33 @@ bool parseHostTimings(const std::string& text, HostTimings* timings, std::string
   return true;
 }
 
+}  // namespace
+
+const HostTimings& hostTimings() { return current; }
+void setHostTimings(const HostTimings& timings) { current = timings; }
+
+bool parseHostTimings(const std::string& text, HostTimings* timings, std::string* error) {
+  return parseNamedTimings(text, kNames, "host", timings, error);
+}
+
+bool parseLibraryTimings(const std::string& text, dlx::LibraryTimings* timings, std::string* error) {
+  return parseNamedTimings(text, kLibraryNames, "library", timings, error);
+}
+
 bool applyHostTimingsFromEnvironment(std::string* error) {
   const char* text = std::getenv("UPDATETOOL_HOST_TIMINGS");
   if (text == nullptr) return true;
   HostTimings timings = current;
   if (!parseHostTimings(text, &timings, error)) return false;
   current = timings;
+  return true;
+}
+
+bool applyLibraryTimingsFromEnvironment(std::string* error) {
+  const char* text = std::getenv("UPDATETOOL_LIBRARY_TIMINGS");
+  if (text == nullptr) return true;
+  dlx::LibraryTimings timings = dlx::GetLibraryTimings();
+  if (!parseLibraryTimings(text, &timings, error)) return false;
+  dlx::SetLibraryTimings(timings);
   return true;
 }

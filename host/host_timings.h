@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "doralex/timings.h"
+
 struct HostTimings {
   uint32_t initNotifyDelayMs = 750;     // progress 100 to the language screen
   uint32_t probeOpenFailWaitMs = 1000;  // after a port that could not be opened
@@ -27,3 +29,11 @@ bool parseHostTimings(const std::string& text, HostTimings* timings, std::string
 
 // Applies UPDATETOOL_HOST_TIMINGS when set; false with the reason when it is malformed.
 bool applyHostTimingsFromEnvironment(std::string* error);
+
+// A test and diagnostic switch: UPDATETOOL_LIBRARY_TIMINGS ("name=ms,...",
+// names as the members of dlx::LibraryTimings) replaces the update library's
+// waits at start, so whole updates against a simulated phone need not wait out
+// the product's time-outs. The phone expects the product values: never set it
+// for a real phone.
+bool parseLibraryTimings(const std::string& text, dlx::LibraryTimings* timings, std::string* error);
+bool applyLibraryTimingsFromEnvironment(std::string* error);

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +12,7 @@
 #include "doralex/doralex.h"
 #include "doralex/types.h"
 #include "host/host_timings.h"
+#include "host/probe_answer.h"
 #include "host/shared_state.h"
 #include "host/trace.h"
 #include "platform/device_open_diagnosis.h"
@@ -22,7 +22,6 @@
 namespace {
 
 constexpr std::size_t kAnswerCapacity = 200;
-constexpr std::size_t kImeiLength = 15;
 
 constexpr const char* kIdentityCommand = "AT+CGSN;I9\r\n";
 constexpr std::size_t kIdentityMinimumAnswer = 14;
@@ -30,11 +29,6 @@ constexpr const char* kSwitchCommand = "AT^SQWE=2\r\n";
 constexpr std::size_t kSwitchMinimumAnswer = 13;
 
 void waitMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-bool containsAny(const char* text, std::initializer_list<const char*> words) {
-  return std::any_of(words.begin(), words.end(),
-                     [text](const char* word) { return std::strstr(text, word) != nullptr; });
-}
 
 // The answer to one command: at most 200 bytes as a terminated text.
 struct Answer {
@@ -78,11 +72,9 @@ void traceOpenFailure(int port) {
 // The 15 characters after the empty line that ends the serial number's
 // answer, or fewer when the answer ends before them.
 void traceImei(const Answer& answer) {
-  const char* emptyLine = std::strstr(answer.text, "\r\n\r\n");
-  if (emptyLine == nullptr || !traceEnabled()) return;
-  const char* imei = emptyLine + 4;
-  const std::size_t length = strnlen(imei, kImeiLength);
-  traceAppend("IMEI: %.*s\r\n", static_cast<int>(length), imei);
+  const ImeiText imei = imeiInAnswer(answer.text);
+  if (!imei.found || !traceEnabled()) return;
+  traceAppend("IMEI: %.*s\r\n", static_cast<int>(imei.digits.size()), imei.digits.data());
 }
 
 }  // namespace
@@ -123,7 +115,7 @@ bool ProbePhone(int port, uint32_t speed) {
   }
   traceAnswer("Answer of AT request:\r\n", answer);
 
-  if (std::strstr(answer.text, "ERROR") != nullptr) {
+  if (answerRefused(answer.text)) {
     // The phone refused the identity request in its current state; switch it
     // over and ask again.
     if (!exchange(*device, kSwitchCommand, kSwitchMinimumAnswer, &answer)) return false;
@@ -132,8 +124,9 @@ bool ProbePhone(int port, uint32_t speed) {
     traceAnswer("Answer of AT request:\r\n", answer);
   }
 
-  if (!containsAny(answer.text, {"Quorvex", "QUORVEX", "quorvex"})) return false;
-  if (!containsAny(answer.text, {"R10", "R11", "R12", "R12X"})) {
+  const IdentityVerdict verdict = evaluateIdentityAnswer(answer.text);
+  if (verdict == IdentityVerdict::NotTheMaker) return false;
+  if (verdict == IdentityVerdict::UnsupportedModel) {
     if (traceEnabled()) traceAppend("No correct answer of AT request!!\r\n");
     return false;
   }

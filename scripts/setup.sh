@@ -13,6 +13,9 @@ packages=(
   qt6-base-dev xvfb xauth fonts-dejavu-core fonts-liberation2
 )
 
+# The fuzz targets: clang with libFuzzer and its sanitizer runtimes.
+packages+=(clang libclang-rt-14-dev)
+
 # The window's toolkit, and fonts with the letters of every language table:
 # Latin, Greek, Cyrillic, Hebrew and Arabic (DejaVu), Arial's metrics
 # (Liberation), Thai (Garuda), simplified and traditional Chinese (WenQuanYi).

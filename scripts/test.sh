@@ -10,3 +10,19 @@ build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUPDATETOOL_SANITIZE=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" -j "$(nproc)" --output-on-failure --timeout 300
+
+# ThreadSanitizer over the tests that run more than one thread: the host's
+# threads, the update thread and its callbacks, the simulated phone and the
+# end-to-end runs of the program file (built with ThreadSanitizer too).
+tsan=build/tsan
+tsan_targets=(host_tests e2e_tests engine_session_tests phonesim_tests bfb_session_tests)
+cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUPDATETOOL_TSAN=ON \
+  -DUPDATETOOL_BENCH=OFF >/dev/null
+cmake --build "$tsan" -j "$(nproc)" --target "${tsan_targets[@]}"
+tsan_regex=$(IFS='|'; echo "^(${tsan_targets[*]})\\.")
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  ctest --test-dir "$tsan" -j "$(nproc)" -R "$tsan_regex" --output-on-failure --timeout 300
+
+# Every parser of outside bytes under libFuzzer for a short, fixed time on top
+# of its corpus, so an input that once crashed fails CI again.
+bash scripts/fuzz.sh 20

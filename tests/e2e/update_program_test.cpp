@@ -13,6 +13,7 @@
 
 #include "doralex/doralex.h"
 #include "phonesim/simulator.h"
+#include "outcome_lines.h"
 #include "program_run.h"
 #include "texts/text_lines.h"
 #include "xbi_builder.h"
@@ -20,6 +21,8 @@
 namespace {
 
 using namespace std::chrono_literals;
+using e2e::English;
+using e2e::ErrorLineOfTracedError;
 using e2e::ProgramRun;
 using e2e::ReadFile;
 using e2e::TempDir;
@@ -96,28 +99,6 @@ class UpdateProgram : public ::testing::Test {
     ASSERT_GE(flash.bytes().size(), image.address + image.bytes.size());
     EXPECT_TRUE(std::equal(image.bytes.begin(), image.bytes.end(), flash.bytes().begin() + image.address))
         << "the phone's flash differs from the container's image";
-  }
-
-  static std::string English(int line) { return codePageToUtf8(textLine(line), 1252); }
-
-  // The error line the owner reads for the latest library error the trace names.
-  static std::string ErrorLineOfTracedError(const std::string& trace) {
-    const std::string marker = "Lib Error ";
-    const size_t at = trace.rfind(marker);
-    if (at == std::string::npos) return {};
-    const size_t colon = trace.find(": ", at);
-    const size_t end = trace.find("\r\n", at);
-    if (colon == std::string::npos || end == std::string::npos) return {};
-    const uint32_t code = static_cast<uint32_t>(std::stoul(trace.substr(at + marker.size()), nullptr, 16));
-    const std::string last = trace.substr(colon + 2, end - colon - 2);
-    const dlx::ErrorTextRow* row = dlx::FindErrorText(code);
-    if (row == nullptr) return {};
-    if (row->alternateCode >= 0xF00 && row->alternateCode <= 0xF07) {
-      return English(47 + static_cast<int>(row->alternateCode - 0xF00));
-    }
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%x ", code);
-    return hex + last;
   }
 
   TempDir dir_;

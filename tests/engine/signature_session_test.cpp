@@ -309,20 +309,6 @@ TEST_P(NegotiationFailure, EndsTheNegotiationWithItsOwnError) {
   EXPECT_EQ(hashListSent, c.fault == Fault::kRefusesHashList || c.fault == Fault::kErrorInsteadOfHashListAnswer);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, NegotiationFailure,
-    ::testing::Values(
-        FailureCase{"SignatureDataRefused", Fault::kRefusesSignatureData, 0x309, 0xF4, 0x208, -1,
-                    "Signature transmission aborted"},
-        FailureCase{"NoAnswerAfterTheSignature", Fault::kErrorInsteadOfSignatureAnswer, 0x309, 0xF5, 0x400, 50,
-                    nullptr},
-        // The hash list's own abort adds no error: the block transfer's stays latest.
-        FailureCase{"HashListRefused", Fault::kRefusesHashList, 0x208, -1, 0, -1,
-                    "Hash list transmission aborted"},
-        FailureCase{"NoAnswerAfterTheHashList", Fault::kErrorInsteadOfHashListAnswer, 0x602, -1, 0x400, 50,
-                    nullptr}),
-    [](const auto& p) { return std::string(p.param.name); });
-
 // Answers shorter than their fields are no answers: nothing is taken from the
 // answer before them, and the failure names the step that got no answer.
 TEST_F(NegotiationFrames, ShortAnswersCountAsNoAnswer) {
@@ -372,6 +358,20 @@ TEST_F(NegotiationFrames, ShortAnswersCountAsNoAnswer) {
     EXPECT_STREQ(dlx::GetAdditionalErrorText(0), c.text);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, NegotiationFailure,
+    ::testing::Values(
+        FailureCase{"SignatureDataRefused", Fault::kRefusesSignatureData, 0x309, 0xF4, 0x208, -1,
+                    "Signature transmission aborted"},
+        FailureCase{"NoAnswerAfterTheSignature", Fault::kErrorInsteadOfSignatureAnswer, 0x309, 0xF5, 0x400, 50,
+                    nullptr},
+        // The hash list's own abort adds no error: the block transfer's stays latest.
+        FailureCase{"HashListRefused", Fault::kRefusesHashList, 0x208, -1, 0, -1,
+                    "Hash list transmission aborted"},
+        FailureCase{"NoAnswerAfterTheHashList", Fault::kErrorInsteadOfHashListAnswer, 0x602, -1, 0x400, 50,
+                    nullptr}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace enginetest

@@ -96,6 +96,20 @@ TEST(HostTimings, ParseNamedWaitsAndRefuseOthers) {
   EXPECT_EQ(timings.probeAnswerWaitMs, 300u) << "a refused text changes nothing";
 }
 
+// The test and diagnostic switch for the library's waits names them as the
+// record does; every other wait keeps its product value.
+TEST(HostTimings, LibraryWaitsParseByTheirNames) {
+  dlx::LibraryTimings timings;
+  std::string error;
+  ASSERT_TRUE(parseLibraryTimings("blockAnswerMs=500,busyWaitLimitMs=2000", &timings, &error)) << error;
+  EXPECT_EQ(timings.blockAnswerMs, 500u);
+  EXPECT_EQ(timings.busyWaitLimitMs, 2000u);
+  EXPECT_EQ(timings.loaderCallRebootedMs, dlx::LibraryTimings{}.loaderCallRebootedMs);
+  EXPECT_FALSE(parseLibraryTimings("probeAnswerWaitMs=3", &timings, &error)) << "a host wait";
+  EXPECT_FALSE(parseLibraryTimings("blockAnswerMs=x", &timings, &error));
+  EXPECT_EQ(timings.blockAnswerMs, 500u) << "a refused text changes nothing";
+}
+
 TEST(HostTimings, DefaultsAreTheProducts) {
   const HostTimings defaults;
   EXPECT_EQ(defaults.initNotifyDelayMs, 750u);

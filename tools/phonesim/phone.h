@@ -147,7 +147,7 @@ class Phone {
   std::vector<uint8_t> clean_wire_;
   int blocks_accepted_ = 0;
   std::map<int, int> naks_sent_;
-  std::map<int, bool> busy_done_;
+  std::map<int, int> busy_done_;  // busy answers given per block
   std::vector<uint8_t> signature_;
   std::vector<uint8_t> hash_list_;
   int signature_expected_ = -1;

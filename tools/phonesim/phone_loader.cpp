@@ -174,8 +174,8 @@ void Phone::LoaderBlock(uint32_t address, const std::vector<uint8_t>& data) {
     SendByte(kAck);
   };
   for (const auto& busy : s_.busy_blocks) {
-    if (busy.block != index || busy_done_[index]) continue;
-    busy_done_[index] = true;
+    if (busy.block != index || busy_done_[index] >= busy.count) continue;
+    ++busy_done_[index];
     SendByte(kBusy);
     record_.Exchange(Mode::kLoader, "block", what, "", "busy 0x9B, ACK after " + std::to_string(busy.delay_ms) + " ms");
     After(busy.delay_ms, accept);

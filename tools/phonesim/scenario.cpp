@@ -168,10 +168,11 @@ void ParseFaults(const json& v, Scenario& s) {
     });
   if (v.contains("busy_block"))
     EachItem(v["busy_block"], path + ".busy_block", [&](const json& e, const std::string& p) {
-      CheckKeys(e, p, {"block", "delay_ms"});
+      CheckKeys(e, p, {"block", "delay_ms", "count"});
       Scenario::BusyBlock b;
       b.block = static_cast<int>(Ranged(e.value("block", json(0)), p + ".block", 0, INT32_MAX));
       b.delay_ms = static_cast<int>(Ranged(e.value("delay_ms", json(100)), p + ".delay_ms", 0, 600000));
+      b.count = static_cast<int>(Ranged(e.value("count", json(1)), p + ".count", 1, 255));
       s.busy_blocks.push_back(b);
     });
   if (v.contains("error_frame"))

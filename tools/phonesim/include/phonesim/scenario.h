@@ -106,7 +106,7 @@ struct Scenario {
 
   // Fault injection.
   struct NakBlock { int block = 0; int count = 1; };
-  struct BusyBlock { int block = 0; int delay_ms = 100; };
+  struct BusyBlock { int block = 0; int delay_ms = 100; int count = 1; };  // busy for the first `count` receipts
   struct ErrorFrame { Point at; std::vector<uint8_t> data; };
   struct StrayBytes { FrameSelector frame; std::vector<uint8_t> bytes; bool inside_preamble = false; };
   std::vector<NakBlock> nak_blocks;

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (libFuzzer + ASan + UBSan) in build/fuzz
+# and runs each for a given time on top of its committed corpus. A crash
+# fails the run and leaves its input as build/fuzz/findings/<target>/crash-*.
+#
+# Usage: bash scripts/fuzz.sh [SECONDS] [TARGET...]      (default 20 s, all targets)
+#   FUZZ_JOBS=N       build parallelism (default 2)
+#   FUZZ_RUNS=N       stop each target after N executions instead of after time
+#                     (the long local run: FUZZ_RUNS=10000000 bash scripts/fuzz.sh 0)
+# New inputs that reach new code go to build/fuzz/findings/<target>/new, never
+# into the committed corpus; add one there by hand when it shows a fault.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-20}
+shift || true
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  targets=(container_read_fuzz payload_load_fuzz loader_frame_fuzz bfb_frame_fuzz
+           probe_answer_fuzz com_port_identify_fuzz language_table_fuzz phonesim_scenario_fuzz)
+fi
+
+build=build/fuzz
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DUPDATETOOL_FUZZ=ON -DUPDATETOOL_TESTS=OFF -DUPDATETOOL_BENCH=OFF >/dev/null
+cmake --build "$build" -j "${FUZZ_JOBS:-2}" --target "${targets[@]}"
+
+failed=0
+for target in "${targets[@]}"; do
+  corpus=fuzz/corpus/$target
+  findings=$build/findings/$target
+  mkdir -p "$findings/new"
+  limit=(-max_total_time="$seconds")
+  if [ -n "${FUZZ_RUNS:-}" ]; then limit=(-runs="$FUZZ_RUNS"); fi
+  log=$findings/log.txt
+  echo "== $target"
+  if ! "$build/fuzz/$target" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+        -artifact_prefix="$findings/" "$findings/new" "$corpus" >"$log" 2>&1; then
+    failed=1
+    tail -n 60 "$log"
+  fi
+  grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$log" | tr '\n' ' ' || true
+  echo
+done
+exit $failed
