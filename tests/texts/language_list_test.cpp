@@ -34,7 +34,7 @@ TEST(LanguageList, WesternSystemWithoutAndWithAGreekFont) {
   setInstalledScriptFonts(fonts);
   ASSERT_TRUE(detectStartLanguageFor(0x0407, 1252, "Deutsch"));
   const std::vector<std::string> expected{
-      "American English", "Brazilian",  "Català",  "Dansk",     "Deutsch", "Español de España", "Français",
+      "Brazilian",  "Català",  "Dansk",     "Deutsch", "English", "Español", "Français",
       "Indonesia",        "Italiano",   "Melayu",  "Nederlands", "Norsk bokmål", "Português", "Suomi",
       "Svenska"};
   EXPECT_EQ(languageListEntries(), expected);
@@ -58,9 +58,9 @@ TEST(LanguageList, OtherGroupsByNativeNameOnTheirOwnSystemElseByEnglishName) {
     std::vector<std::string> absent;
     const char* preselected;
   } cases[] = {
-      {0x0409, 1252, {"American English", "Chinese Traditional", "Russian", "Greek", "Polish", "Thai", "Deutsch"},
-       {"русский", "Polski", "German"}, "American English"},
-      {0x0419, 1251, {"русский", "български", "Polish", "German", "Brazilian", "American English"},
+      {0x0409, 1252, {"English", "Chinese Traditional", "Russian", "Greek", "Polish", "Thai", "Deutsch"},
+       {"русский", "Polski", "German"}, "English"},
+      {0x0419, 1251, {"русский", "български", "Polish", "German", "Brazilian", "English"},
        {"Russian", "Deutsch"}, "русский"},
       {0x0415, 1250, {"Polski", "čeština", "Slovenščina", "Hrvatski", "Russian", "French"}, {"Polish", "Čeština"}, "Polski"},
       {0x0404, 950, {"繁體中文", "Chinese Simplified", "Hebrew", "Dutch"}, {"Chinese Traditional"}, "繁體中文"},
@@ -79,9 +79,9 @@ TEST(LanguageList, OtherGroupsByNativeNameOnTheirOwnSystemElseByEnglishName) {
 
 TEST(LanguageList, PreselectionIgnoresCase) {
   setCurrentLanguageName("ESPAÑOL");
-  EXPECT_EQ(preselectedLanguageEntry({"Deutsch", "Español de España"}), 1u);
+  EXPECT_EQ(preselectedLanguageEntry({"Deutsch", "Español"}), 1u);
   setCurrentLanguageName("Klingon");
-  EXPECT_EQ(preselectedLanguageEntry({"Deutsch", "Español de España"}), std::nullopt);
+  EXPECT_EQ(preselectedLanguageEntry({"Deutsch", "Español"}), std::nullopt);
 }
 
 TEST(SwitchLanguage, EntryLoadsItsTableWithItsCodePageAndCharset) {
@@ -101,7 +101,7 @@ TEST(SwitchLanguage, EntryLoadsItsTableWithItsCodePageAndCharset) {
       {"繁體中文", 145, "Select language text: ChineseT.txt", 950, 136, "MingLiU"},
       {"Thai", 164, "Select language text: Thai.txt", 874, 222, "Angsana New"},
       {"Arabic", 138, "Select language text: Arabic.txt", 1256, 178, "Arial"},
-      {"American English", 139, "Select language text: English.txt", 1252, 0, "Arial"},
+      {"English", 139, "Select language text: English.txt", 1252, 0, "Arial"},
       {"Klingon", 139, "Select default text: English.txt", 1252, 0, "Arial"},
   };
   ASSERT_TRUE(detectStartLanguageFor(0x0419, 1251, "русский"));

@@ -79,9 +79,9 @@ TEST(StartLanguage, LocaleChoosesTableCharsetAndName) {
       {"zh_SG", 141, 134, "简体中文"},
       {"ja_JP", 139, 0, "日本語"},
       {"ko_KR", 139, 0, "한국어"},
-      {"en_GB", 139, 0, "American English"},
+      {"en_GB", 139, 0, "English"},
       {"de_AT", 135, 0, "Deutsch"},
-      {"es_MX", 162, 0, "Español de España"},
+      {"es_MX", 162, 0, "Español"},
       {"he_IL", 153, 177, "עברית"},
       {"ar_SA", 138, 178, "العربية"},
       {"th_TH", 164, 222, "ไทย"},
@@ -122,7 +122,7 @@ TEST(StartLanguage, FollowsTheEnvironment) {
   setenv("LC_ALL", "C", 1);
   ASSERT_TRUE(detectStartLanguage());
   EXPECT_TRUE(loadedTextsAre(139));
-  EXPECT_EQ(currentLanguageName(), "American English");
+  EXPECT_EQ(currentLanguageName(), "English");
   EXPECT_FALSE(rightToLeftLayout());
 }
 
