@@ -10,6 +10,7 @@ packages=(
   nlohmann-json3-dev
   python3
   libsystemd-dev dbus-daemon
+  lintian
 )
 
 missing=()
