@@ -5,6 +5,7 @@
 #include "host/host_timings.h"
 #include "host/modem_manager_guard.h"
 #include "host/phone_probe.h"
+#include "host/port_claim.h"
 #include "host/trace.h"
 #include "texts/text_lines.h"
 
@@ -66,8 +67,10 @@ bool searchPhone(NotificationSink* view) {
   HOST_TRACE("Looking for mobile.\r\n");
   for (int port = 0; port < dlx::kPortCount; ++port) {
     if (!portPresent[port].load(std::memory_order_relaxed) || found) continue;
-    keepModemManagerOff(port);
-    found = ProbePhone(port, kSearchSpeed);
+    if (claimPortForSearch(port)) {
+      keepModemManagerOff(port);
+      found = ProbePhone(port, kSearchSpeed);
+    }
     progress(progressPercent.load(std::memory_order_relaxed) + stepWidth);
   }
 
@@ -163,5 +166,6 @@ int workerThread(NotificationSink* view) {
     result = runUpdate(view);
   }
   letModemManagerBack();
+  releasePortClaim();
   return result;
 }

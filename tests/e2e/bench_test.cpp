@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "phonesim/simulator.h"
+#include "platform/port_lock.h"
 #include "program_run.h"
 #include "xbi_builder.h"
 
@@ -115,6 +116,28 @@ TEST_F(Bench, ASecondRunOnAPortInUseIsRefused) {
   EXPECT_EQ(run1->Wait(kRunLimit), 0) << run1->Output();
   phone->Stop();
   ExpectFlashHoldsContainerImage(*phone);
+}
+
+TEST_F(Bench, ASearchPassesOverAPortAnotherRunHolds) {
+  phonesim::Simulator* held = AddPhone("{}");
+  phonesim::Simulator* spare = AddPhone("{}");
+  const std::vector<std::string> environment = Environment();
+  // This test plays the other run: the same lock folder, the first phone's port.
+  setenv("XDG_RUNTIME_DIR", shared_.path().c_str(), 1);
+  std::unique_ptr<platform::PortLock> otherRun = platform::PortLock::tryAcquire(held->slave_path(), nullptr);
+  ASSERT_TRUE(otherRun);
+  TempDir dir;
+  WriteFile(dir.File("QuorTest.txt"), "");
+  ProgramRun run(UPDATETOOL_PROGRAM, {"--cli", "--accept-agreement", "--yes"}, dir.path(), environment);
+  EXPECT_EQ(run.Wait(kRunLimit), 0) << run.Output();
+  held->Stop();
+  spare->Stop();
+  const std::string trace = ReadFile(dir.File("QuorTest.txt"));
+  EXPECT_THAT(trace, HasSubstr("COM1 is in use by another run, "));
+  EXPECT_EQ(trace.find("AT Request with 57600 at COM1"), std::string::npos) << "the held port was probed";
+  EXPECT_THAT(trace, HasSubstr("Mobile found at COM2"));
+  EXPECT_TRUE(held->Report()["blocks"].empty());
+  ExpectFlashHoldsContainerImage(*spare);
 }
 
 TEST_F(Bench, APortHeldByAnotherProgramIsNamed) {
