@@ -23,6 +23,12 @@ bool parseCliOptions(const std::vector<std::string>& arguments, CliOptions* opti
       result.acceptAgreement = true;
     } else if (argument == "--yes" || argument == "-y") {
       result.yes = true;
+    } else if (argument == "--list-ports") {
+      result.listPorts = true;
+    } else if (argument == "--info") {
+      result.info = true;
+    } else if (argument == "--json") {
+      result.json = true;
     } else if (argument == "--language") {
       if (!value(&result.language)) return false;
     } else if (argument == "--port") {
@@ -36,6 +42,16 @@ bool parseCliOptions(const std::vector<std::string>& arguments, CliOptions* opti
       return false;
     }
   }
+  if (result.listPorts && result.info) {
+    *error = "--list-ports and --info cannot be combined";
+    return false;
+  }
+  if (result.json && !result.listPorts && !result.info) {
+    *error = "--json goes with --list-ports or --info";
+    return false;
+  }
+  // Both only print: they are terminal commands with or without --cli.
+  if (result.listPorts || result.info) result.cli = true;
   *options = result;
   return true;
 }
@@ -56,6 +72,8 @@ int portIndexFromName(const std::string& name) {
 
 std::string cliHelpText() {
   return R"(Usage: UpdateTool --cli [--language NAME] [--accept-agreement] [--port COMn] [--yes]
+       UpdateTool --cli --list-ports [--json]
+       UpdateTool --cli --info [--json]
 
 Updates the software of an R10, R11, R12 or R12X phone in the terminal, with the
 software this program carries. It walks the same steps as the window: the
@@ -71,12 +89,23 @@ Options:
   --port COMn           do not search: start the update by hand on COMn, as after
                         "The mobile phone was not found!" (switch the phone on when asked)
   --yes, -y             answer the Continue prompts without waiting for Enter
+  --list-ports          list the serial device table as this program sees it (COM
+                        name, device, present or ignored, USB vendor:product and
+                        serial number) and end
+  --info                describe the software this program carries (product type,
+                        version, compile date and time, file type, payload time
+                        stamp) and end
+  --json                print --list-ports or --info as JSON
   --help, -h            show this text
 
 While the phone is being written (and while the program starts) Ctrl-C, SIGTERM
 and SIGHUP are refused, and the session is kept from shutting down or sleeping.
 When standard input is not a terminal, a question that still needs an answer ends
 the run: the agreement without --accept-agreement, the manual start without --port.
+
+Several phones at once: run one UpdateTool --cli --port COMn per port. A run holds
+its port for as long as it runs and a second run on the same port is refused
+(exit status 26); the runs take turns for the connection step.
 
 Ports: COM1..COM12 come from the file named by UPDATETOOL_SERIALCOMM (lines
 "DEVICE-NAME COMn DEVICE-PATH") or from the system's serial devices.
@@ -100,6 +129,7 @@ Exit status:
   23  the update could not be started
   24  the update failed
   25  the new software did not answer its test
+  26  --port: another run works on that port
   30  the agreement was declined (or not answered without a terminal)
   31  ended by a signal outside the critical steps
 )";

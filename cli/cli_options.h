@@ -10,6 +10,9 @@ struct CliOptions {
   bool help = false;              // --help
   bool acceptAgreement = false;   // --accept-agreement
   bool yes = false;               // --yes: answer the Continue prompts
+  bool listPorts = false;         // --list-ports: print the serial device table and end
+  bool info = false;              // --info: describe the carried software and end
+  bool json = false;              // --json: --list-ports and --info as JSON
   std::optional<std::string> language;  // --language NAME
   std::optional<std::string> port;      // --port COMn: straight to the manual start
 };

@@ -14,6 +14,7 @@ enum ExitStatus : int {
   kExitStartRefused = 23,
   kExitUpdateFailed = 24,
   kExitTestFailed = 25,            // the new software did not answer its test
+  kExitPortInUse = 26,             // --port: another run works on that port
   kExitAgreementDeclined = 30,     // declined, or not answered without a terminal
   kExitInterrupted = 31,           // ended by a signal outside the critical steps
 };

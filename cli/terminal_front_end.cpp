@@ -7,10 +7,13 @@
 #include <atomic>
 #include <cstdio>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include "cli/event_queue.h"
 #include "cli/exit_status.h"
+#include "cli/information_commands.h"
 #include "cli/language_choice.h"
 #include "cli/signal_guard.h"
 #include "cli/terminal_output.h"
@@ -20,10 +23,13 @@
 #include "host/host_threads.h"
 #include "host/host_timings.h"
 #include "host/platform_trace.h"
+#include "host/port_trouble.h"
 #include "host/program_path.h"
 #include "host/screen_progress.h"
 #include "host/shared_state.h"
 #include "host/trace.h"
+#include "platform/port_lock.h"
+#include "platform/serial_device_table.h"
 #include "platform/session_inhibitor.h"
 #include "texts/text_lines.h"
 
@@ -53,6 +59,9 @@ class TerminalFrontEnd {
   bool askContinue(const std::string& question, bool unattended);
   std::optional<std::string> askPort();
   int finish(const FrontEndEvent& notice);
+  // --port: takes the port for this run; false (with the message printed) when another run has it.
+  bool holdPort();
+  void showPortTroubles();
   void onSignal(int signal);
   void traceStart();
 
@@ -61,6 +70,7 @@ class TerminalFrontEnd {
   bool stdinIsTerminal_;
   EventQueue events_;
   platform::SessionInhibitor inhibitor_;
+  std::unique_ptr<platform::PortLock> portLock_;
   bool inhibitWanted_ = false;
   int shownStep_ = -1;
   int shownCheckingPort_ = -1;
@@ -137,6 +147,7 @@ void TerminalFrontEnd::tick() {
     }
   }
   if (step != shownStep_) showStep(step);
+  showPortTroubles();
   if (step == StepLookingForMobile) {
     const int port = portIndex.load(std::memory_order_relaxed);
     if (port != shownCheckingPort_) {
@@ -241,9 +252,35 @@ std::optional<std::string> TerminalFrontEnd::askPort() {
 
 int TerminalFrontEnd::finish(const FrontEndEvent& notice) {
   if (UpdateStep.load(std::memory_order_relaxed) != shownStep_) tick();
+  const int status = exitStatusForNotification(notice.wParam, notice.lParam);
+  // The update library opens the port itself: if that is what failed, the device says why.
+  if (status != kExitSuccess && options_.port) notePortOpenFailure(portIndexFromName(*options_.port));
+  showPortTroubles();
   out_.endProgress();
   inhibitor_.release();
-  return exitStatusForNotification(notice.wParam, notice.lParam);
+  return status;
+}
+
+void TerminalFrontEnd::showPortTroubles() {
+  const std::vector<std::string> troubles = takeNewPortTroubles();
+  if (troubles.empty()) return;
+  out_.endProgress();
+  for (const std::string& trouble : troubles) out_.line(trouble);
+}
+
+bool TerminalFrontEnd::holdPort() {
+  const int port = portIndexFromName(*options_.port);
+  const std::string name = "COM" + std::to_string(port + 1);
+  const std::optional<std::string> path = platform::SerialDevicePath(port);
+  if (!path) return true;  // the search for the port says it is missing
+  std::string holder;
+  portLock_ = platform::PortLock::tryAcquire(*path, &holder);
+  if (portLock_) return true;
+  std::fprintf(stderr,
+               "UpdateTool: %s (%s) is in use by another UpdateTool run%s. Wait until it has ended, or "
+               "start this run on another port.\n",
+               name.c_str(), path->c_str(), holder.empty() ? "" : (", " + holder).c_str());
+  return false;
 }
 
 void TerminalFrontEnd::traceStart() {
@@ -258,6 +295,7 @@ int TerminalFrontEnd::run() {
     std::fprintf(stderr, "UpdateTool: %s\n", error.c_str());
     return kExitUsage;
   }
+  if (options_.port && !holdPort()) return kExitPortInUse;
   startTrace();
   setProgramPath(ownProgramFile());
   traceStart();
@@ -316,6 +354,8 @@ int TerminalFrontEnd::run() {
 }
 
 int runTerminalFrontEnd(const CliOptions& options) {
+  if (options.listPorts) return printPortList(options.json, stdout);
+  if (options.info) return printCarriedSoftware(options.json, stdout);
   TerminalFrontEnd frontEnd(options);
   const int status = frontEnd.run();
   activeFrontEnd = nullptr;

@@ -15,6 +15,8 @@
 bool LoadEmbeddedPayload(size_t* length, std::unique_ptr<uint8_t[]>* buffer);
 
 // The same on any file with any keys. When `failureLine` is given it receives
-// the trace text of a failure (with or without tracing on).
+// the trace text of a failure (with or without tracing on); `timeStamp`, when
+// given, the payload header's time stamp of a payload that was read.
 bool loadPayloadFile(const std::string& path, const PayloadKeys& keys, size_t* length,
-                     std::unique_ptr<uint8_t[]>* buffer, std::string* failureLine = nullptr);
+                     std::unique_ptr<uint8_t[]>* buffer, std::string* failureLine = nullptr,
+                     uint32_t* timeStamp = nullptr);

@@ -13,9 +13,9 @@
 #include "doralex/types.h"
 #include "host/host_timings.h"
 #include "host/probe_answer.h"
+#include "host/port_trouble.h"
 #include "host/shared_state.h"
 #include "host/trace.h"
-#include "platform/device_open_diagnosis.h"
 #include "platform/serial_device.h"
 #include "platform/serial_device_table.h"
 
@@ -60,13 +60,10 @@ void traceAnswer(const char* heading, const Answer& answer) {
 }
 
 // Why the device cannot be opened, when the system can tell (missing rights,
-// another program holding it).
-void traceOpenFailure(int port) {
-  if (!traceEnabled()) return;
-  const std::optional<std::string> path = platform::SerialDevicePath(port);
-  if (!path) return;
-  const std::string reason = platform::describeOpenFailure(*path);
-  if (!reason.empty()) traceAppend("%s\r\n", reason.c_str());
+// another program holding it): for the trace and for the screens.
+void noteOpenFailure(int port) {
+  const std::string reason = notePortOpenFailure(port);
+  if (!reason.empty() && traceEnabled()) traceAppend("%s\r\n", reason.c_str());
 }
 
 // The 15 characters after the empty line that ends the serial number's
@@ -88,7 +85,7 @@ bool ProbePhone(int port, uint32_t speed) {
     traceAppend("AT Request with %d at COM%d\r\n", static_cast<int>(speed), port + 1);
   }
   if (!dlx::ProbeComPort(port, speed)) {
-    traceOpenFailure(port);
+    noteOpenFailure(port);
     waitMs(hostTimings().probeOpenFailWaitMs);
     return false;
   }
@@ -99,7 +96,7 @@ bool ProbePhone(int port, uint32_t speed) {
     device = platform::SerialDevice::open(*path, nullptr);
   }
   if (!device) {
-    traceOpenFailure(port);
+    noteOpenFailure(port);
     waitMs(hostTimings().probeOpenFailWaitMs);
     return false;
   }

@@ -3,7 +3,9 @@
 #include "host/error_text.h"
 #include "host/host_threads.h"
 #include "host/host_timings.h"
+#include "host/modem_manager_guard.h"
 #include "host/phone_probe.h"
+#include "host/port_claim.h"
 #include "host/trace.h"
 #include "texts/text_lines.h"
 
@@ -39,6 +41,7 @@ int failWithLibraryError(NotificationSink* view, int code, intptr_t detail, std:
 
 void manualPreCheck() {
   const int port = portIndex.load(std::memory_order_relaxed);
+  keepModemManagerOff(port);
   updateSpeed.store(fastestSpeed(port), std::memory_order_relaxed);
   uint16_t voltage = 0;
   if (dlx::BfbPrepareUpdate(kChannel, port, &voltage, updateSpeed.load(std::memory_order_relaxed)) == 1) {
@@ -64,7 +67,10 @@ bool searchPhone(NotificationSink* view) {
   HOST_TRACE("Looking for mobile.\r\n");
   for (int port = 0; port < dlx::kPortCount; ++port) {
     if (!portPresent[port].load(std::memory_order_relaxed) || found) continue;
-    found = ProbePhone(port, kSearchSpeed);
+    if (claimPortForSearch(port)) {
+      keepModemManagerOff(port);
+      found = ProbePhone(port, kSearchSpeed);
+    }
     progress(progressPercent.load(std::memory_order_relaxed) + stepWidth);
   }
 
@@ -152,10 +158,14 @@ int runUpdate(NotificationSink* view) {
 }  // namespace
 
 int workerThread(NotificationSink* view) {
+  int result = 0;
   if (manualMode.load(std::memory_order_relaxed)) {
     manualPreCheck();
-  } else if (!searchPhone(view)) {
-    return 0;
+    result = runUpdate(view);
+  } else if (searchPhone(view)) {
+    result = runUpdate(view);
   }
-  return runUpdate(view);
+  letModemManagerBack();
+  releasePortClaim();
+  return result;
 }

@@ -1,91 +1,52 @@
 #include "platform/session_inhibitor.h"
 
 #include <fcntl.h>
-#include <systemd/sd-bus.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <mutex>
+
+#include "platform/system_bus.h"
 
 namespace platform {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr const char* kWhat = "shutdown:sleep";
 constexpr const char* kMode = "block";
 
-std::string reasonOf(int negativeErrno) { return std::strerror(-negativeErrno); }
-
-// The answer of logind, filled in by the reply handler.
-struct Reply {
-  bool arrived = false;
-  int fd = -1;
-  std::string status;
-};
-
-int onReply(sd_bus_message* message, void* userdata, sd_bus_error*) {
-  Reply& reply = *static_cast<Reply*>(userdata);
-  reply.arrived = true;
-  if (const sd_bus_error* error = sd_bus_message_get_error(message)) {
-    reply.status = std::string("not held: ") + (error->name ? error->name : "error") + ": " +
-                   (error->message ? error->message : "");
-    return 0;
-  }
-  int received = -1;
-  // The descriptor belongs to the message: keep a copy of our own.
-  if (sd_bus_message_read(message, "h", &received) >= 0) {
-    reply.fd = fcntl(received, F_DUPFD_CLOEXEC, 3);
-  }
-  reply.status = reply.fd >= 0 ? std::string("held (") + kWhat + ", " + kMode + ")"
-                               : "not held: no lock descriptor in the answer";
-  return 0;
-}
-
 // One request over a connection of its own; the lock lives in the returned
 // descriptor, not in the connection, so the connection is closed at once.
-// The whole exchange (connecting, authenticating, the call) runs against one
-// deadline of our own: sd-bus's own bound on authentication is 90 s.
 int requestLock(const std::string& who, const std::string& why, uint32_t timeoutMs,
                 std::string* status) {
-  sd_bus* bus = nullptr;
-  int r = sd_bus_open_system(&bus);
-  if (r < 0) {
-    *status = "not held: no system bus (" + reasonOf(r) + ")";
+  std::string reason;
+  sd_bus* bus = system_bus::Open(&reason);
+  if (bus == nullptr) {
+    *status = "not held: " + reason;
     return -1;
   }
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   sd_bus_message* call = nullptr;
-  sd_bus_slot* slot = nullptr;
-  Reply reply;
-  r = sd_bus_message_new_method_call(bus, &call, "org.freedesktop.login1",
-                                     "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-                                     "Inhibit");
+  sd_bus_message* answer = nullptr;
+  int r = sd_bus_message_new_method_call(bus, &call, "org.freedesktop.login1",
+                                         "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+                                         "Inhibit");
   if (r >= 0) r = sd_bus_message_append(call, "ssss", kWhat, who.c_str(), why.c_str(), kMode);
-  if (r >= 0) r = sd_bus_call_async(bus, &slot, call, onReply, &reply, uint64_t{timeoutMs} * 1000);
-  while (r >= 0 && !reply.arrived) {
-    r = sd_bus_process(bus, nullptr);
-    if (r != 0) continue;  // more to do, or failed
-    const auto left =
-        std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
-    if (left.count() <= 0) {
-      r = -ETIMEDOUT;
-      break;
-    }
-    r = sd_bus_wait(bus, static_cast<uint64_t>(left.count()));
+  if (r >= 0) answer = system_bus::Call(bus, call, timeoutMs, &reason);
+  int fd = -1;
+  if (answer == nullptr) {
+    *status = "not held: " + (r < 0 ? std::string(std::strerror(-r)) : reason);
+  } else if (const std::string error = system_bus::ErrorOf(answer); !error.empty()) {
+    *status = "not held: " + error;
+  } else {
+    int received = -1;
+    // The descriptor belongs to the message: keep a copy of our own.
+    if (sd_bus_message_read(answer, "h", &received) >= 0) fd = fcntl(received, F_DUPFD_CLOEXEC, 3);
+    *status = fd >= 0 ? std::string("held (") + kWhat + ", " + kMode + ")"
+                      : "not held: no lock descriptor in the answer";
   }
-  if (!reply.arrived)
-    *status = "not held: no answer from the system bus (" + reasonOf(r) + ")";
-  else
-    *status = reply.status;
-  sd_bus_slot_unref(slot);
+  sd_bus_message_unref(answer);
   sd_bus_message_unref(call);
-  // Nothing is left to send; closing without a flush cannot wait on a bus
-  // that does not read.
-  sd_bus_close_unref(bus);
-  return reply.fd;
+  system_bus::Close(bus);
+  return fd;
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ packages+=(clang libclang-rt-14-dev)
 packages+=(
   qt6-base-dev
   fonts-dejavu-core fonts-liberation2 fonts-tlwg-garuda fonts-wqy-microhei
+  lintian
 )
 
 missing=()

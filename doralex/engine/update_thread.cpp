@@ -150,7 +150,7 @@ class UpdateRun {
   const UpdateCallbacks callbacks_;
   const XbiHeaderInfo& header_;
   bool portOpen_ = false;
-  std::mutex* updateMutex_ = nullptr;
+  platform::NamedMutex* updateMutex_ = nullptr;
   int negotiationState_ = 0;
   uint32_t abortCode_ = 0;
 };
@@ -243,7 +243,7 @@ bool UpdateRun::ConnectManually(uint32_t* waitMs) {
   int outcome = 0;
   int opened = 0;
   {
-    std::lock_guard<std::mutex> connectionStep(*updateMutex_);
+    std::lock_guard<platform::NamedMutex> connectionStep(*updateMutex_);
     const ManualPortOpenerFn opener = GetManualPortOpener();
     if (opener) opened = opener(&outcome, channel_, port_, speed_, callbacks_.connectProgress);
   }

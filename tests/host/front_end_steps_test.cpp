@@ -138,4 +138,17 @@ TEST(CliOptions, ParseTheTerminalsCommandLine) {
   EXPECT_EQ(portIndexFromName("LPT1"), -1);
 }
 
+TEST(CliOptions, ThePrintingCommandsAreTerminalCommandsAndJsonGoesWithThem) {
+  CliOptions options;
+  std::string error;
+  ASSERT_TRUE(parseCliOptions({"--list-ports", "--json"}, &options, &error)) << error;
+  EXPECT_TRUE(options.cli && options.listPorts && options.json && !options.info);
+  ASSERT_TRUE(parseCliOptions({"--cli", "--info"}, &options, &error)) << error;
+  EXPECT_TRUE(options.cli && options.info && !options.json);
+  for (const std::vector<std::string>& wrong :
+       {std::vector<std::string>{"--json"}, {"--cli", "--json"}, {"--list-ports", "--info"}}) {
+    EXPECT_FALSE(parseCliOptions(wrong, &options, &error)) << wrong.back();
+  }
+}
+
 }  // namespace

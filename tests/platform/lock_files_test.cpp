@@ -1,0 +1,147 @@
+// The lock files that let several runs share a machine: the per-port run lock
+// and the system-wide named mutex, each between two processes.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/named_mutex.h"
+#include "platform/port_lock.h"
+#include "platform/runtime_lock_dir.h"
+#include "private_bus.h"
+
+namespace platform {
+namespace {
+
+using testing::HasSubstr;
+using testing::StartsWith;
+
+class LockFiles : public testing::Test {
+ protected:
+  void SetUp() override { setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1); }
+  TempDir dir_;
+};
+
+TEST_F(LockFiles, TheFolderIsTheRuntimeDirectoryOrAPrivateOneInTmp) {
+  EXPECT_EQ(RuntimeLockDirectory(), (dir_.path() / "updatetool").string());
+  struct stat info {};
+  ASSERT_EQ(stat((dir_.path() / "updatetool").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(RuntimeLockDirectory(), "/tmp/updatetool-" + std::to_string(getuid()));
+  EXPECT_EQ(LockFileName("/dev/pts/7"), "dev-pts-7");
+}
+
+TEST_F(LockFiles, ASecondRunOnTheSamePortIsRefusedAndToldWhoHasIt) {
+  const std::string device = (dir_.path() / "ttyUSB0").string();
+  std::ofstream(device) << "";
+  std::filesystem::create_symlink(device, dir_.path() / "phone");
+
+  std::unique_ptr<PortLock> first = PortLock::tryAcquire(device, nullptr);
+  ASSERT_TRUE(first);
+  std::string holder;
+  // The same device under another name is the same port.
+  EXPECT_FALSE(PortLock::tryAcquire((dir_.path() / "phone").string(), &holder));
+  std::string ownName;
+  std::getline(std::ifstream("/proc/self/comm"), ownName);
+  EXPECT_EQ(holder, "\"" + ownName + "\" (process " + std::to_string(getpid()) + ")");
+
+  // Another device is free.
+  EXPECT_TRUE(PortLock::tryAcquire((dir_.path() / "ttyUSB1").string(), nullptr));
+
+  first.reset();
+  EXPECT_TRUE(PortLock::tryAcquire(device, &holder));
+}
+
+TEST_F(LockFiles, ALockHeldByARunThatDiedIsFree) {
+  const std::string device = (dir_.path() / "ttyUSB0").string();
+  const pid_t child = fork();
+  if (child == 0) {
+    // Ends without releasing anything, as a killed run would.
+    _exit(PortLock::tryAcquire(device, nullptr) ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(PortLock::tryAcquire(device, nullptr));
+}
+
+// True while some process waits for an flock on `path` (the kernel lists
+// waiters as "n: -> FLOCK ..." with the file's inode).
+bool someoneWaitsFor(const std::string& path) {
+  struct stat file {};
+  if (stat(path.c_str(), &file) != 0) return false;
+  const std::string inode = ":" + std::to_string(file.st_ino) + " ";
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    if (line.find("-> FLOCK") != std::string::npos && line.find(inode) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST_F(LockFiles, TheNamedMutexOrdersTwoProcesses) {
+  ASSERT_TRUE(CreateNamedMutex("dlx_mutex"));
+  NamedMutex* mutex = OpenNamedMutex("dlx_mutex");
+  ASSERT_NE(mutex, nullptr);
+  EXPECT_EQ(mutex->lockFile(), (dir_.path() / "updatetool/dlx_mutex.lock").string());
+  const std::string log = (dir_.path() / "order").string();
+
+  int held[2], release[2];
+  ASSERT_EQ(pipe(held), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    // Another run: its own process, the same name.
+    NamedMutex other(mutex->lockFile());
+    other.lock();
+    (void)!write(held[1], "h", 1);
+    char go;
+    (void)!read(release[0], &go, 1);
+    std::ofstream(log, std::ios::app) << "other run out\n";
+    other.unlock();
+    _exit(0);
+  }
+  char c;
+  ASSERT_EQ(read(held[0], &c, 1), 1);
+
+  std::thread ours([&] {
+    std::lock_guard<NamedMutex> step(*mutex);
+    std::ofstream(log, std::ios::app) << "this run in\n";
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!someoneWaitsFor(mutex->lockFile()) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  EXPECT_TRUE(someoneWaitsFor(mutex->lockFile())) << "this run did not wait for the other";
+  (void)!write(release[1], "r", 1);
+  ours.join();
+  waitpid(child, nullptr, 0);
+
+  std::stringstream order;
+  order << std::ifstream(log).rdbuf();
+  EXPECT_EQ(order.str(), "other run out\nthis run in\n");
+}
+
+TEST_F(LockFiles, WithoutALockFolderTheMutexStillOrdersThisProcess) {
+  setenv("XDG_RUNTIME_DIR", "/proc/no-such-place", 1);
+  ASSERT_TRUE(CreateNamedMutex("dlx_mutex"));
+  NamedMutex* mutex = OpenNamedMutex("dlx_mutex");
+  ASSERT_NE(mutex, nullptr);
+  EXPECT_EQ(mutex->lockFile(), "");
+  mutex->lock();
+  mutex->unlock();
+  EXPECT_EQ(OpenNamedMutex("no such mutex"), nullptr);
+}
+
+}  // namespace
+}  // namespace platform
