@@ -71,14 +71,16 @@ int portIndexFromName(const std::string& name) {
 }
 
 std::string cliHelpText() {
-  return R"(Usage: UpdateTool --cli [--language NAME] [--accept-agreement] [--port COMn] [--yes]
+  return R"(Usage: UpdateTool
+       UpdateTool --cli [--language NAME] [--accept-agreement] [--port COMn] [--yes]
        UpdateTool --cli --list-ports [--json]
        UpdateTool --cli --info [--json]
 
-Updates the software of an R10, R11, R12 or R12X phone in the terminal, with the
-software this program carries. It walks the same steps as the window: the
-agreement, the connection of the phone, the search on every COM port, the
-update and the test of the new software, and prints each step's text.
+Updates the software of an R10, R11, R12 or R12X phone with the software this
+program carries. Without options it opens its window. With --cli it runs in the
+terminal and walks the same steps as the window: the agreement, the connection
+of the phone, the search on every COM port, the update and the test of the new
+software, and prints each step's text.
 
 Options:
   --cli                 run in the terminal instead of the window
