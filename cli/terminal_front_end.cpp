@@ -311,6 +311,8 @@ int TerminalFrontEnd::run() {
 
   UpdateStep.store(StepInitialisation, std::memory_order_relaxed);
   progressPercent.store(0.0f, std::memory_order_relaxed);
+  // Shown before the thread starts: a quick initialisation may be over before the first tick.
+  showStep(StepInitialisation);
   std::thread initialisation(initialisationThread, &events_);
   FrontEndEvent notice = waitForNotification();
   initialisation.join();

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 
 namespace {
 
@@ -14,10 +15,15 @@ constexpr const char* kVersionLine = "R10/R11/R12/R12X UpdateTool Version Nr. 1.
 
 std::atomic<bool> enabled{false};
 
+// The threads' writes take turns: a line written through a seek to the end
+// must not land on top of another thread's line written at the same moment.
+std::mutex writeMutex;
+
 // "r+b" opens for writing without creating the file.
 std::FILE* openExisting() { return std::fopen(kTraceFile, "r+b"); }
 
 void appendLine(const char* prefix, const char* text) {
+  std::lock_guard lock(writeMutex);
   std::FILE* file = openExisting();
   if (file == nullptr) return;
   if (std::fseek(file, 0, SEEK_END) == 0) std::fprintf(file, "%s%s\r\n", prefix, text);
@@ -34,6 +40,7 @@ std::tm localNow() {
 }  // namespace
 
 bool startTrace() {
+  std::lock_guard lock(writeMutex);
   std::FILE* file = openExisting();
   if (file == nullptr) return false;
   // Each run overwrites the previous trace.
@@ -56,6 +63,7 @@ bool startTrace() {
 bool traceEnabled() { return enabled.load(std::memory_order_relaxed); }
 
 void traceAppend(const char* format, ...) {
+  std::lock_guard lock(writeMutex);
   std::FILE* file = std::fopen(kTraceFile, "ab");
   if (file == nullptr) return;
   va_list args;

@@ -120,8 +120,9 @@ TEST_F(UpdateProgram, UpdatesAHealthyPhoneAndWritesTheContainersImage) {
   const Outcome outcome = Run({"--accept-agreement", "--yes"});
   ASSERT_EQ(outcome.status, 0) << outcome.output;
   ExpectFlashHoldsContainerImage(*phone);
+  // The screens a terminal cannot miss: the short erase and test steps may pass between two looks.
   ExpectInOrder(outcome.output, {English(16), English(4), English(18), English(23), English(26) + " COM1 ",
-                                 English(29), English(32), English(35), English(38), English(39)});
+                                 English(32), English(38), English(39)});
   EXPECT_EQ(outcome.trace.find("old trace"), std::string::npos) << "each run starts the trace anew";
   ExpectInOrder(outcome.trace, {"R10/R11/R12/R12X UpdateTool Version Nr. 1.03\r\n",
                                 "\r\nBegin Initialisation.\r\n",
