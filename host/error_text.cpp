@@ -35,7 +35,7 @@ Conversion parseConversion(std::string_view spec) {
   return conversion;
 }
 
-// The specification is built here from a checked shape and a letter chosen to
+// The conversion is built here from a checked shape and a letter chosen to
 // match the value's type, so it cannot read a wrong type or write anywhere.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
