@@ -11,7 +11,12 @@ bash scripts/setup.sh
 
 build=build/demo
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DUPDATETOOL_TESTS=OFF -DUPDATETOOL_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target UpdateTool phonesim xbitool
+echo "demo: building UpdateTool, phonesim and xbitool in $build (log: $build/build.log) ..."
+if ! cmake --build "$build" -j "$(nproc)" --target UpdateTool phonesim xbitool > "$build/build.log" 2>&1; then
+  tail -n 40 "$build/build.log" >&2
+  echo "demo: the build failed; the whole log is $build/build.log" >&2
+  exit 1
+fi
 
 work=$(mktemp -d /tmp/updatetool-demo-XXXXXX)
 phone_pid=""
