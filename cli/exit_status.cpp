@@ -1,9 +1,13 @@
 #include "cli/exit_status.h"
 
+#include "host/product_variant.h"
+
 int exitStatusForNotification(uintptr_t wParam, intptr_t lParam) {
+  // R10 reports a failed initialisation with code 0, R05 with code 1.
+  if (wParam == productVariant().initialisationFailedCode) {
+    return lParam >= 1 && lParam <= 6 ? kExitInitialisationBase + static_cast<int>(lParam) : kExitUnexpectedNotice;
+  }
   switch (wParam) {
-    case 0: return lParam >= 1 && lParam <= 6 ? kExitInitialisationBase + static_cast<int>(lParam)
-                                              : kExitUnexpectedNotice;
     case 3:
       if (lParam == 1) return kExitNoPhone;
       if (lParam == 2) return kExitBatteryLow;

@@ -23,6 +23,7 @@
 #include "host/host_threads.h"
 #include "host/host_timings.h"
 #include "host/platform_trace.h"
+#include "host/product_variant.h"
 #include "host/port_trouble.h"
 #include "host/program_path.h"
 #include "host/screen_progress.h"
@@ -53,6 +54,8 @@ class TerminalFrontEnd {
   void tick();
   void showStep(int step);
   std::vector<std::string> stepLines(int step) const;
+  // Runs the initialisation thread to its notification; true when it succeeded.
+  bool initialise(FrontEndEvent* notice);
   bool askAgreement();
   // A question answered with Enter (the first choice) or "2" (the second):
   // --yes and a standard input that is not a terminal answer `unattended`.
@@ -189,7 +192,8 @@ bool TerminalFrontEnd::askAgreement() {
   out_.line("");
   out_.line(Out::text(3));
   out_.line("");
-  for (int n = 66; n <= 79; ++n) out_.line(Out::text(n));
+  const ProductVariant& variant = productVariant();
+  for (int n = variant.agreementFirstLine; n <= variant.agreementLastLine; ++n) out_.line(Out::text(n));
   out_.line("");
   if (options_.acceptAgreement) {
     out_.line(Out::text(4));
@@ -289,6 +293,18 @@ void TerminalFrontEnd::traceStart() {
   tracePlatformVersion();
 }
 
+bool TerminalFrontEnd::initialise(FrontEndEvent* notice) {
+  UpdateStep.store(StepInitialisation, std::memory_order_relaxed);
+  progressPercent.store(0.0f, std::memory_order_relaxed);
+  // Shown before the thread starts: a quick initialisation may be over before the first tick.
+  showStep(StepInitialisation);
+  std::thread initialisation(initialisationThread, &events_);
+  *notice = waitForNotification();
+  initialisation.join();
+  const int step = applyHostNotification(notice->wParam, notice->lParam);
+  return notice->wParam == productVariant().initialisationSucceededCode && step == stepAfterInitialisation();
+}
+
 int TerminalFrontEnd::run() {
   std::string error;
   if (!applyHostTimingsFromEnvironment(&error) || !applyLibraryTimingsFromEnvironment(&error)) {
@@ -309,21 +325,17 @@ int TerminalFrontEnd::run() {
     if (TerminalFrontEnd* frontEnd = activeFrontEnd.load()) frontEnd->onSignal(signal);
   });
 
-  UpdateStep.store(StepInitialisation, std::memory_order_relaxed);
-  progressPercent.store(0.0f, std::memory_order_relaxed);
-  // Shown before the thread starts: a quick initialisation may be over before the first tick.
-  showStep(StepInitialisation);
-  std::thread initialisation(initialisationThread, &events_);
-  FrontEndEvent notice = waitForNotification();
-  initialisation.join();
-  if (applyHostNotification(notice.wParam, notice.lParam) != StepLanguage) return finish(notice);
+  // R10 initialises first and then asks for the agreement; R05 the other way round.
+  FrontEndEvent notice{};
+  if (firstStep() == StepInitialisation && !initialise(&notice)) return finish(notice);
 
+  UpdateStep.store(StepLanguage, std::memory_order_relaxed);
   shownStep_ = StepLanguage;
   if (!askAgreement()) {
     inhibitor_.release();
     return kExitAgreementDeclined;
   }
-  acceptAgreement();
+  if (acceptAgreement() == StepInitialisation && !initialise(&notice)) return finish(notice);
   tick();
   if (!askContinue("[" + Out::text(11) + "]", true)) return kExitInterrupted;
 

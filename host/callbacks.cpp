@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/product_variant.h"
 #include "host/shared_state.h"
 #include "host/trace.h"
 #include "texts/text_lines.h"
@@ -38,6 +39,10 @@ void traceProductBlock(const dlx::ProductInfo& info) {
   HOST_TRACE("SW Type: %s\r\n\r\n", field(info.fileType).c_str());
 }
 
+// R05 traces a line per report where R10 traces a dot, and an end line where
+// R10 ends the dots with a line end.
+bool lineEachCall() { return productVariant().traceEachProgressCall; }
+
 }  // namespace
 
 void onConnectProgress(uint16_t, int total, int done) {
@@ -65,15 +70,25 @@ void onEraseProgress(uint16_t, uint16_t total, uint16_t done) {
     enterStep(StepEraseFlash);
     HOST_TRACE("\r\nErasing Flashblocks\r\n");
     HOST_TRACE("Erase Sector %d", progressPhase.load(std::memory_order_relaxed) - 1);
+    if (lineEachCall()) HOST_TRACE("\r\n");
   }
   if (eraseRunFinished.load(std::memory_order_relaxed)) {
     progressPhase.fetch_add(1, std::memory_order_relaxed);
     eraseRunFinished.store(false, std::memory_order_relaxed);
     HOST_TRACE("Erase Sector %d", progressPhase.load(std::memory_order_relaxed) - 1);
+    if (lineEachCall()) HOST_TRACE("\r\n");
   }
-  HOST_TRACE(".");
+  if (lineEachCall()) {
+    HOST_TRACE("EraseProgress %d from %d\r\n", done, total);
+  } else {
+    HOST_TRACE(".");
+  }
   if (done == total) {
-    HOST_TRACE("\r\n");
+    if (lineEachCall()) {
+      HOST_TRACE("End Erase Sector %d\r\n", progressPhase.load(std::memory_order_relaxed) - 1);
+    } else {
+      HOST_TRACE("\r\n");
+    }
     if (progressPhase.load(std::memory_order_relaxed) < 6) {
       eraseRunFinished.store(true, std::memory_order_relaxed);
     }
@@ -91,10 +106,15 @@ void onTransferProgress(uint16_t, uint32_t sent) {
     enterStep(StepTransferSW);
     HOST_TRACE("Transferring new Mobile-SW\r\n");
   }
-  HOST_TRACE(".");
-  if (sent == transferTotal.load(std::memory_order_relaxed)) {
+  const uint32_t total = transferTotal.load(std::memory_order_relaxed);
+  if (lineEachCall()) {
+    HOST_TRACE("TransmissionProgress %u from %u\r\n", sent, total);
+  } else {
+    HOST_TRACE(".");
+  }
+  if (sent == total) {
     enterStep(StepTestSW);
-    HOST_TRACE("\r\n");
+    HOST_TRACE("%s", lineEachCall() ? "End Transmission\r\n" : "\r\n");
   }
 }
 
@@ -140,12 +160,20 @@ int onConsistencyProblem(uint16_t, const dlx::ProductInfo* phone, const dlx::Pro
   }
 }
 
-void onBfbProgress(uint16_t, int, int) {}
+void onBfbProgress(uint16_t, int total, int step) {
+  if (!lineEachCall()) return;
+  HOST_TRACE("BootStrapProgress %d at %d\r\n", step, total);
+  if (step == total) HOST_TRACE("End BootStrap\r\n");
+}
 
 void onTestProgress(uint16_t, int total, int step) {
   if (step == 1) HOST_TRACE("Testing new Mobile-SW\r\n");
-  HOST_TRACE(".");
-  if (step == total) HOST_TRACE("\r\n");
+  if (lineEachCall()) {
+    HOST_TRACE("CheckProgress %d from %d\r\n", step, total);
+  } else {
+    HOST_TRACE(".");
+  }
+  if (step == total) HOST_TRACE("%s", lineEachCall() ? "End Check\r\n" : "\r\n");
 }
 
 int onSoftwareInfo(uint16_t, const dlx::ProductInfo* phone, const dlx::ProductInfo* file) {

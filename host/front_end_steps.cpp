@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/product_variant.h"
 #include "host/shared_state.h"
 #include "host/trace.h"
 
@@ -44,9 +45,11 @@ bool beginManualStart(const std::string* entry) {
 
 void offerManualStart() { UpdateStep.store(StepManualStart, std::memory_order_relaxed); }
 
-void acceptAgreement() {
-  UpdateStep.store(StepConnect, std::memory_order_relaxed);
+int acceptAgreement() {
+  const int next = productVariant().initialisationAfterAgreement ? StepInitialisation : StepConnect;
+  UpdateStep.store(next, std::memory_order_relaxed);
   if (traceEnabled()) traceLine("\r\nAgree with license agreements!\r\n");
+  return next;
 }
 
 int applyHostNotification(uintptr_t wParam, intptr_t lParam) {

@@ -19,8 +19,10 @@ bool beginManualStart(const std::string* entry);
 // Continue on the no-phone screen: enters StepManualStart.
 void offerManualStart();
 
-// The agreement was accepted: enters StepConnect and traces it.
-void acceptAgreement();
+// The agreement was accepted: traces it and enters the next step, which it
+// returns — StepConnect, or StepInitialisation where the initialisation runs
+// after the agreement (the caller then starts initialisationThread).
+int acceptAgreement();
 
 // The step change a notification (wParam, lParam) makes; unknown codes show
 // "Default Error". Returns the step now current.

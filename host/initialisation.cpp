@@ -13,6 +13,7 @@
 #include "host/payload_handover.h"
 #include "host/payload_loader.h"
 #include "host/port_discovery.h"
+#include "host/product_variant.h"
 #include "host/trace.h"
 #include "texts/text_lines.h"
 
@@ -42,7 +43,7 @@ void progress(float value) { progressPercent.store(value, std::memory_order_rela
 int fail(NotificationSink* view, InitFailure failure, bool release, const char* traceText) {
   setErrorLine2({});
   if (release) dlx::ReleaseXbiContainer();
-  view->postHostNotify(0, failure);
+  view->postHostNotify(productVariant().initialisationFailedCode, failure);
   HOST_TRACE("%s", traceText);
   return 0;
 }
@@ -111,12 +112,14 @@ int initialisationThread(NotificationSink* view) {
   }
 
   progress(75);
-  HOST_TRACE("\r\nInformation About Software:\r\n");
-  HOST_TRACE("Projekt Name %s\r\n", fieldText(hostProductInfo.projectName).c_str());
-  HOST_TRACE("Product Type %s\r\n", fieldText(hostProductInfo.productType).c_str());
-  HOST_TRACE("Product Version %s\r\n", fieldText(hostProductInfo.version).c_str());
-  HOST_TRACE("Compile Date / Time:  %s / %s\r\n", fieldText(hostProductInfo.compileDate).c_str(),
-        fieldText(hostProductInfo.compileTime).c_str());
+  if (productVariant().traceSoftwareInformation) {
+    HOST_TRACE("\r\nInformation About Software:\r\n");
+    HOST_TRACE("Projekt Name %s\r\n", fieldText(hostProductInfo.projectName).c_str());
+    HOST_TRACE("Product Type %s\r\n", fieldText(hostProductInfo.productType).c_str());
+    HOST_TRACE("Product Version %s\r\n", fieldText(hostProductInfo.version).c_str());
+    HOST_TRACE("Compile Date / Time:  %s / %s\r\n", fieldText(hostProductInfo.compileDate).c_str(),
+               fieldText(hostProductInfo.compileTime).c_str());
+  }
 
   progress(80);
   softwareInfoKnown.store(true, std::memory_order_release);
@@ -141,10 +144,10 @@ int initialisationThread(NotificationSink* view) {
     return fail(view, kNoComPort, true, "Error Initialisation (No Com-Port in Registry).\r\n");
   }
 
-  UpdateStep.store(StepLanguage, std::memory_order_relaxed);
+  UpdateStep.store(stepAfterInitialisation(), std::memory_order_relaxed);
   progress(100);
   hostSleepMs(hostTimings().initNotifyDelayMs);
-  view->postHostNotify(1, 0);
+  view->postHostNotify(productVariant().initialisationSucceededCode, 0);
   HOST_TRACE("End Initialisation.\r\n");
   return 0;
 }

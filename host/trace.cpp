@@ -8,10 +8,11 @@
 #include <ctime>
 #include <mutex>
 
+#include "host/product_variant.h"
+
 namespace {
 
 constexpr const char* kTraceFile = "QuorTest.txt";
-constexpr const char* kVersionLine = "R10/R11/R12/R12X UpdateTool Version Nr. 1.03\r\n";
 
 std::atomic<bool> enabled{false};
 
@@ -54,7 +55,7 @@ bool startTrace() {
   char date[128];
   const std::tm now = localNow();
   if (std::strftime(date, sizeof date, "%A, %B %d,  %Y   %H:%M", &now) == 0) date[0] = '\0';
-  std::fprintf(file, "%s\r\n%s", date, kVersionLine);
+  std::fprintf(file, "%s\r\n%s", date, productVariant().traceVersionLine);
   std::fclose(file);
   enabled.store(true);
   return true;

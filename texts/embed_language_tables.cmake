@@ -1,8 +1,11 @@
 # Writes a C++ source that holds every language table file as a byte array.
-#   cmake -DOUTPUT=<file.cpp> -DTABLES=<path|path|...> -P embed_language_tables.cmake
+#   cmake -DOUTPUT=<file.cpp> -DTABLES=<path|path|...> [-DFUNCTION=<name>] -P embed_language_tables.cmake
 # The paths come joined with '|' because a ';' list does not survive a command line.
 if(NOT DEFINED OUTPUT)
   message(FATAL_ERROR "OUTPUT is required")
+endif()
+if(NOT DEFINED FUNCTION)
+  set(FUNCTION embeddedTables)
 endif()
 string(REPLACE "|" ";" tables "${TABLES}")
 list(SORT tables)
@@ -34,13 +37,13 @@ foreach(path IN LISTS tables)
 endforeach()
 
 if(index EQUAL 0)
-  set(body "std::span<const EmbeddedTable> embeddedTables() { return {}; }\n")
+  set(body "std::span<const EmbeddedTable> ${FUNCTION}() { return {}; }\n")
 else()
   string(CONCAT body "namespace {\n\n${arrays}const EmbeddedTable kTables[] = {\n${entries}};\n\n}  // namespace\n\n"
-         "std::span<const EmbeddedTable> embeddedTables() { return kTables; }\n")
+         "std::span<const EmbeddedTable> ${FUNCTION}() { return kTables; }\n")
 endif()
 
-set(text "// Generated from resources/lang/ at build time; edit the tables, not this file.\n")
+set(text "// Generated from resources/lang/ at build time; edit the tables there, not this file.\n")
 string(APPEND text "#include \"texts/embedded_tables.h\"\n\n" "${body}")
 
 file(WRITE "${OUTPUT}" "${text}")

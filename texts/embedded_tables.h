@@ -12,4 +12,9 @@ struct EmbeddedTable {
   size_t size;
 };
 
+// The tables as translated (79 lines each).
 std::span<const EmbeddedTable> embeddedTables();
+// R05's tables (73 lines each), derived from the same files at build time.
+std::span<const EmbeddedTable> shortEmbeddedTables();
+// The set the running program's variant uses.
+std::span<const EmbeddedTable> variantTables();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/product_variant.h"
 #include "texts/embedded_tables.h"
 
 namespace {
@@ -71,8 +72,12 @@ bool chosenAtStartFor(const LanguageRecord& language, uint16_t localeId) {
   return false;
 }
 
+std::span<const EmbeddedTable> variantTables() {
+  return productVariant().tableSet == LanguageTableSet::Short ? shortEmbeddedTables() : embeddedTables();
+}
+
 std::optional<std::span<const uint8_t>> languageTableBytes(const LanguageRecord& language) {
-  for (const EmbeddedTable& table : embeddedTables()) {
+  for (const EmbeddedTable& table : variantTables()) {
     if (std::strcmp(table.fileName, language.fileName) == 0) return std::span(table.data, table.size);
   }
   return std::nullopt;

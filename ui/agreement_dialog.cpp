@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QRadioButton>
 
+#include "host/product_variant.h"
 #include "texts/language_state.h"
 #include "ui/language_list.h"
 #include "ui/screen_painting.h"
@@ -92,7 +93,8 @@ void CAgreementDlg::paintEvent(QPaintEvent*) {
 
   painter.setFont(screenFont(14, 400));
   painter.setPen(Qt::black);
-  for (int n = 66; n <= 79; ++n) {
+  const ProductVariant& variant = productVariant();
+  for (int n = variant.agreementFirstLine; n <= variant.agreementLastLine; ++n) {
     screen::drawTextAt(painter, rtl ? 418 : 12, 37 + 18 * (n - 66), screen::text(n),
                        rtl ? Align::Right : Align::Left);
   }

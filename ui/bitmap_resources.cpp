@@ -18,6 +18,7 @@ const char* resourcePath(int id) {
     case kModelR12Bitmap: return ":/pictures/model_r12.bmp";
     case kLogoBitmap: return ":/pictures/logo.bmp";
     case kBackgroundBitmap: return ":/pictures/background.bmp";
+    case kR05BackgroundBitmap: return ":/pictures/background_r05.bmp";
     default: return nullptr;
   }
 }

@@ -8,6 +8,7 @@ constexpr int kModelR11Bitmap = 175;
 constexpr int kModelR12Bitmap = 176;
 constexpr int kLogoBitmap = 180;
 constexpr int kBackgroundBitmap = 181;
+constexpr int kR05BackgroundBitmap = 182;  // R05's only picture
 constexpr int kHandCursor = 171;
 
 // The packed bitmap (information header onwards) of a bitmap resource, where

@@ -6,6 +6,7 @@
 #include <QStatusBar>
 
 #include "host/front_end_steps.h"
+#include "host/product_variant.h"
 #include "host/shared_state.h"
 #include "host/trace.h"
 #include "ui/close_dialog.h"
@@ -26,7 +27,7 @@ CMainFrame::CMainFrame(const ViewOptions& options, QWidget* parent)
                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       view_(new CR05View(options, this)) {
   setObjectName("CMainFrame");
-  setWindowTitle(kTitle);
+  setWindowTitle(QString::fromLatin1(productVariant().windowTitle));
   setCentralWidget(view_);
   QStatusBar* bar = statusBar();
   bar->setSizeGripEnabled(false);

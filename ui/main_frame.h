@@ -17,7 +17,6 @@ class CMainFrame : public QMainWindow {
   CR05View* view() const { return view_; }
   QLabel* pane(int index) const { return panes_[index]; }
 
-  static constexpr const char* kTitle = "R10/R11/R12/R12X UpdateTool V. 1.03";
 
  signals:
   // The program may end now: the instance guard is to be given up.

@@ -15,6 +15,7 @@
 #include "host/front_end_steps.h"
 #include "host/host_threads.h"
 #include "host/platform_trace.h"
+#include "host/product_variant.h"
 #include "host/program_path.h"
 #include "host/screen_progress.h"
 #include "host/shared_state.h"
@@ -79,7 +80,7 @@ CR05View::CR05View(const ViewOptions& options, QWidget* parent)
           this, [this](uintptr_t wParam, intptr_t lParam) { onHostNotify(wParam, lParam); })),
       progressBar_(new QProgressBar(this)),
       choiceList_(new QComboBox(this)) {
-  UpdateStep.store(StepInitialisation, std::memory_order_relaxed);
+  UpdateStep.store(firstStep(), std::memory_order_relaxed);
   softwareInfoKnown.store(false, std::memory_order_relaxed);
   manualMode.store(false, std::memory_order_relaxed);
   eraseRunFinished.store(false, std::memory_order_relaxed);
@@ -139,19 +140,30 @@ void CR05View::firstShow() {
   startLanguageAndFont();
   progressPercent.store(0.0f, std::memory_order_relaxed);
   guard_.follow(UpdateStep.load(std::memory_order_relaxed));
+  if (!productVariant().initialisationAfterAgreement) startInitialisation();
+}
+
+void CR05View::startInitialisation() {
+  progressPercent.store(0.0f, std::memory_order_relaxed);
   startTimer1(kInitialisationTickMs);
   if (options_.runInitialisation) startHostThread(initialisationThread);
 }
 
+void CR05View::onAgreementAccepted() {
+  if (acceptAgreement() == StepInitialisation) startInitialisation();
+  repaintView();
+}
+
 void CR05View::initialUpdate() {
-  background_.AttachMemory(bitmapResource(kBackgroundBitmap));
-  logo_.AttachMemory(bitmapResource(kLogoBitmap));
+  const ProductVariant& variant = productVariant();
+  background_.AttachMemory(bitmapResource(variant.backgroundPicture));
+  if (variant.logoAndModelPictures) logo_.AttachMemory(bitmapResource(kLogoBitmap));
 
   progressBar_->setTextVisible(false);
   progressBar_->setRange(0, 100);
-  progressBar_->setStyleSheet(
-      "QProgressBar { background: white; border: 1px solid #808080; }"
-      "QProgressBar::chunk { background: rgb(34, 49, 116); }");
+  progressBar_->setStyleSheet(QString("QProgressBar { background: white; border: 1px solid #808080; }"
+                                      "QProgressBar::chunk { background: %1; }")
+                                  .arg(screen::buttonColour().name()));
   progressBar_->setGeometry(15, 400, 300, 20);
   progressBar_->lower();
   progressBar_->hide();
@@ -215,7 +227,7 @@ void CR05View::paintEvent(QPaintEvent*) {
   const int step = UpdateStep.load(std::memory_order_relaxed);
   QPainter painter(this);
   background_.drawAt(painter, 0, 0, background_.sizeInPixels().width(), background_.sizeInPixels().height());
-  logo_.drawAt(painter, 350, 399, logo_.sizeInPixels().width(), logo_.sizeInPixels().height());
+  if (!logo_.empty()) logo_.drawAt(painter, 350, 399, logo_.sizeInPixels().width(), logo_.sizeInPixels().height());
   if (!model_.empty()) {
     model_.selectPalette(painter, false);
     model_.drawAt(painter, 220, 0, model_.sizeInPixels().width(), model_.sizeInPixels().height());
@@ -225,7 +237,7 @@ void CR05View::paintEvent(QPaintEvent*) {
 
   painter.setPen(Qt::black);
   painter.setFont(screenFont(kTitleHeight, 700));
-  drawText(painter, 302, 165, screen::text(1));
+  drawText(painter, productVariant().titleX, productVariant().titleY, screen::text(1));
   painter.setFont(screenFont(kBodyHeight, 400));
   paintStep(painter, step);
   paintButtons(painter, step);
@@ -288,7 +300,7 @@ void CR05View::paintButtons(QPainter& painter, int step) {
   if (buttons == Buttons::None) return;
   painter.setPen(Qt::white);
   auto button = [&](const QRect& fill, bool pressed, int label) {
-    painter.fillRect(fill, screen::kButtonBlue);
+    painter.fillRect(fill, screen::buttonColour());
     screen::drawButtonFrames(painter, fill.x() - 2, fill.y() - 2, 80, 42, pressed);
     painter.setPen(Qt::white);
     screen::drawTextAt(painter, fill.x() + 38, 337, screen::text(label), Align::Centre);
@@ -329,10 +341,7 @@ void CR05View::mouseReleaseEvent(QMouseEvent* event) {
   if (inRange(p.y(), 324, 366)) {
     if (step() == StepLanguage && single && startPressed_) {
       if (!switchLanguage(choiceList_) && traceEnabled()) traceLine("Error on Combo Box select");
-      if (runAgreement()) {
-        acceptAgreement();
-        repaintView();
-      }
+      if (runAgreement()) onAgreementAccepted();
     }
     if (step() == StepConnect && single && continuePressed_) startSearch();
     if (step() == StepReady && single && continuePressed_) postClose();
@@ -376,10 +385,7 @@ void CR05View::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CR05View::onEnterKey() {
-  if (UpdateStep.load(std::memory_order_relaxed) == StepLanguage && runAgreement()) {
-    acceptAgreement();
-    repaintView();
-  }
+  if (UpdateStep.load(std::memory_order_relaxed) == StepLanguage && runAgreement()) onAgreementAccepted();
   if (UpdateStep.load(std::memory_order_relaxed) == StepConnect) startSearch();
   const int step = UpdateStep.load(std::memory_order_relaxed);
   if (step == StepReady || step == StepNoMobileFound || step == StepManualStart) postClose();
@@ -426,7 +432,7 @@ void CR05View::postClose() {
 void CR05View::onHostNotify(uintptr_t wParam, intptr_t lParam) {
   progressBar_->setRange(0, 100);
   timer_.stop();
-  if (wParam == 1) {
+  if (wParam == 1 && productVariant().logoAndModelPictures) {
     const std::string type = productType();
     modelPicture_ = type.find("R11") != std::string::npos   ? kModelR11Bitmap
                     : type.find("R12") != std::string::npos ? kModelR12Bitmap

@@ -77,6 +77,10 @@ class CR05View : public QWidget {
 
  private:
   void firstShow();
+  // Timer 1 at the initialisation's pace and the initialisation thread.
+  void startInitialisation();
+  // The agreement was accepted: the next step, and the initialisation where it follows the agreement.
+  void onAgreementAccepted();
   void initialUpdate();
   void paintStep(QPainter& painter, int step);
   void paintButtons(QPainter& painter, int step);

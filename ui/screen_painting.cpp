@@ -2,9 +2,15 @@
 
 #include <QFontMetrics>
 
+#include "host/product_variant.h"
 #include "texts/text_lines.h"
 
 namespace screen {
+
+QColor buttonColour() {
+  const Rgb colour = productVariant().buttonColour;
+  return QColor(colour.red, colour.green, colour.blue);
+}
 
 QString text(int n) { return fromCodePage(textLine(n)); }
 

@@ -11,7 +11,8 @@
 
 namespace screen {
 
-inline const QColor kButtonBlue(34, 49, 116);
+// The drawn buttons' and the progress bar's colour (the program variant's).
+QColor buttonColour();
 inline const QColor kLightGrey(0xDF, 0xDF, 0xDF);
 inline const QColor kDarkGrey(0x80, 0x80, 0x80);
 

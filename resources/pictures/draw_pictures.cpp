@@ -4,7 +4,8 @@
 //
 //   draw_pictures OUTPUT-DIRECTORY
 //
-// Writes background.bmp (440 x 284), logo.bmp (90 x 30), model_r10.bmp,
+// Writes background.bmp (440 x 284), background_r05.bmp (440 x 284, R05's
+// only picture), logo.bmp (90 x 30), model_r10.bmp,
 // model_r11.bmp, model_r12.bmp (220 x 120 each), all 24-bit bottom-up BMP,
 // and hand.png (32 x 32 with alpha; hot spot at the finger tip, 9, 1).
 #include <QFile>
@@ -28,6 +29,7 @@ const QColor kButtonBlue(34, 49, 116);
 const QColor kDeepBlue(22, 33, 84);
 const QColor kBrightBlue(64, 110, 196);
 const QColor kSky(236, 242, 250);
+const QColor kLightBlue(51, 152, 203);  // R05's buttons
 
 // A 24-bit bottom-up BMP with a 40-byte information header and its image size filled in.
 bool writeBmp24(const QImage& picture, const QString& path) {
@@ -141,6 +143,62 @@ QImage drawBackground() {
   rule.setColorAt(0.5, QColor(34, 49, 116, 150));
   rule.setColorAt(1.0, QColor(34, 49, 116, 0));
   p.fillRect(QRectF(236, 196, 184, 1.5), rule);
+  return image;
+}
+
+// ---------------------------------------------------------------------------
+// R05's background, its only picture: a pale sky with the title's place kept
+// light at the top left, light-blue waves rising from the bottom and signal
+// arcs on the right. It ends in white at the bottom, where the view's white
+// text area begins.
+QImage drawR05Background() {
+  QImage image(440, 284, QImage::Format_RGB32);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+
+  QLinearGradient sky(0, 0, 0, 284);
+  sky.setColorAt(0.0, QColor(226, 240, 250));
+  sky.setColorAt(0.6, QColor(244, 249, 253));
+  sky.setColorAt(1.0, QColor(255, 255, 255));
+  p.fillRect(image.rect(), sky);
+
+  // Signal arcs around a point beyond the right edge.
+  p.setPen(Qt::NoPen);
+  for (int i = 0; i < 6; ++i) {
+    const qreal r = 250 - 36 * i;
+    QColor ring = kLightBlue;
+    ring.setAlpha(18 + 8 * i);
+    p.setBrush(ring);
+    p.drawEllipse(QPointF(470, 40), r, r);
+  }
+
+  // Three waves across the lower half, the front one in the buttons' blue.
+  const QColor waves[] = {QColor(51, 152, 203, 60), QColor(51, 152, 203, 110), kLightBlue};
+  for (int i = 0; i < 3; ++i) {
+    const qreal base = 200 + 18 * i;
+    QPainterPath wave;
+    wave.moveTo(0, base);
+    wave.cubicTo(110, base - 46 + 10 * i, 230, base + 40 - 8 * i, 440, base - 28 + 6 * i);
+    wave.lineTo(440, 284);
+    wave.lineTo(0, 284);
+    wave.closeSubpath();
+    p.fillPath(wave, waves[i]);
+  }
+  // The front wave fades to white where the text area begins.
+  QLinearGradient fade(0, 244, 0, 284);
+  fade.setColorAt(0.0, QColor(255, 255, 255, 0));
+  fade.setColorAt(1.0, QColor(255, 255, 255, 255));
+  p.fillRect(QRectF(0, 244, 440, 40), fade);
+
+  // A thin rule under the title's place and a line of text below it.
+  QLinearGradient rule(14, 0, 206, 0);
+  rule.setColorAt(0.0, QColor(51, 152, 203, 0));
+  rule.setColorAt(0.5, QColor(51, 152, 203, 220));
+  rule.setColorAt(1.0, QColor(51, 152, 203, 0));
+  p.fillRect(QRectF(14, 54, 192, 2), rule);
+  p.setPen(QColor(40, 100, 140));
+  p.setFont(wordmarkFont(13, QFont::Normal));
+  p.drawText(QRect(10, 60, 200, 20), Qt::AlignHCenter | Qt::AlignVCenter, "Software update");
   return image;
 }
 
@@ -374,6 +432,7 @@ int main(int argc, char** argv) {
   const PhoneStyle r12{"R12", "R12 / R12X", QColor(150, 156, 168), QColor(84, 92, 110), false, true, true};
 
   bool ok = writeBmp24(drawBackground(), dir + "/background.bmp");
+  ok = writeBmp24(drawR05Background(), dir + "/background_r05.bmp") && ok;
   ok = writeBmp24(drawLogo(), dir + "/logo.bmp") && ok;
   ok = writeBmp24(drawModel(r10), dir + "/model_r10.bmp") && ok;
   ok = writeBmp24(drawModel(r11), dir + "/model_r11.bmp") && ok;

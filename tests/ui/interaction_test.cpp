@@ -50,7 +50,7 @@ TEST_F(Interaction, PressingAButtonDrawsItPressed) {
   EXPECT_EQ(image.pixel(379, 365), qRgb(0, 0, 0));
   EXPECT_EQ(image.pixel(301, 325), screen::kDarkGrey.rgb()) << "inner top-left, pressed";
   EXPECT_EQ(image.pixel(378, 364), screen::kDarkGrey.rgb());
-  EXPECT_EQ(image.pixel(303, 327), screen::kButtonBlue.rgb());
+  EXPECT_EQ(image.pixel(303, 327), screen::buttonColour().rgb());
   Release(view(), QPoint(10, 10));
 }
 

@@ -87,7 +87,7 @@ void ExpectRaisedButton(const QImage& image, QPoint fill) {
   EXPECT_EQ(image.pixel(x + 1, y + 1), screen::kLightGrey.rgb()) << "inner top-left";
   EXPECT_EQ(image.pixel(x + 78, y + 40), screen::kDarkGrey.rgb()) << "inner bottom-right";
   for (QPoint inside : {QPoint(fill.x(), fill.y()), QPoint(fill.x() + 75, fill.y() + 37), QPoint(fill.x() + 3, 360)}) {
-    EXPECT_EQ(image.pixel(inside), screen::kButtonBlue.rgb()) << "fill at " << inside.x() << "," << inside.y();
+    EXPECT_EQ(image.pixel(inside), screen::buttonColour().rgb()) << "fill at " << inside.x() << "," << inside.y();
   }
 }
 
@@ -133,8 +133,8 @@ TEST_P(Screen, IsDrawnAtItsPixels) {
 
   switch (c.buttons) {
     case ButtonSet::None:
-      EXPECT_NE(image.pixel(303, 327), screen::kButtonBlue.rgb());
-      EXPECT_NE(image.pixel(254, 327), screen::kButtonBlue.rgb());
+      EXPECT_NE(image.pixel(303, 327), screen::buttonColour().rgb());
+      EXPECT_NE(image.pixel(254, 327), screen::buttonColour().rgb());
       break;
     case ButtonSet::Single:
       ExpectRaisedButton(image, CR05View::kSingleFill.topLeft());
@@ -152,7 +152,7 @@ TEST_P(Screen, IsDrawnAtItsPixels) {
   EXPECT_EQ(bar->geometry(), QRect(15, 400, 300, 20));
   EXPECT_EQ(bar->isVisible(), c.bar == Bar::Shown);
   if (c.bar == Bar::Shown && bar->value() > 5) {
-    EXPECT_EQ(image.pixel(17, 410), screen::kButtonBlue.rgb()) << "the bar's filled part";
+    EXPECT_EQ(image.pixel(17, 410), screen::buttonColour().rgb()) << "the bar's filled part";
     EXPECT_EQ(image.pixel(312, 410), qRgb(255, 255, 255)) << "the bar's empty part";
   }
   EXPECT_EQ(view()->choiceList()->isVisible(), c.list);

@@ -1,5 +1,7 @@
 // UpdateTool: the program file that carries the phone's new software.
 // Without options it opens its window; "--cli" runs the update in the terminal.
+#include "app/program_main.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -7,11 +9,13 @@
 #include "cli/cli_options.h"
 #include "cli/exit_status.h"
 #include "cli/terminal_front_end.h"
+#include "host/product_variant.h"
 #ifdef UPDATETOOL_WITH_WINDOW
 #include "ui/run_window.h"
 #endif
 
-int main(int argc, char** argv) {
+int programMain(int argc, char** argv, const ProductVariant& variant) {
+  setProductVariant(variant);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   CliOptions options;
   std::string error;
