@@ -3,16 +3,25 @@
 # starts a simulated phone on a pseudo-terminal mapped to COM1 and runs a whole
 # update: in the window when a display is present (DISPLAY or WAYLAND_DISPLAY
 # set and answering), else with the terminal front end; then checks the
-# phone's flash against the container. Usage: bash scripts/demo.sh
+# phone's flash against the container. Usage: bash scripts/demo.sh [R05]
+# (R05: the same with the R05 program, UpdateTool-R05, and its container).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+program=UpdateTool
+container=app/demo-container.json
+case "${1:-}" in
+  "") ;;
+  R05) program=UpdateTool-R05; container=app/demo-container-r05.json ;;
+  *) echo "usage: bash scripts/demo.sh [R05]" >&2; exit 2 ;;
+esac
 
 bash scripts/setup.sh
 
 build=build/demo
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DUPDATETOOL_TESTS=OFF -DUPDATETOOL_BENCH=OFF >/dev/null
-echo "demo: building UpdateTool, phonesim and xbitool in $build (log: $build/build.log) ..."
-if ! cmake --build "$build" -j "$(nproc)" --target UpdateTool phonesim xbitool > "$build/build.log" 2>&1; then
+echo "demo: building $program, phonesim and xbitool in $build (log: $build/build.log) ..."
+if ! cmake --build "$build" -j "$(nproc)" --target "$program" phonesim xbitool > "$build/build.log" 2>&1; then
   tail -n 40 "$build/build.log" >&2
   echo "demo: the build failed; the whole log is $build/build.log" >&2
   exit 1
@@ -52,17 +61,17 @@ display_present() {
 status=0
 if display_present; then
   echo "demo: the window opens; choose Start, agree, connect and follow the screens."
-  UPDATETOOL_SERIALCOMM="$work/serialcomm" "$build/app/UpdateTool" || status=$?
+  UPDATETOOL_SERIALCOMM="$work/serialcomm" "$build/app/$program" || status=$?
 else
-  UPDATETOOL_SERIALCOMM="$work/serialcomm" "$build/app/UpdateTool" --cli --accept-agreement --yes || status=$?
+  UPDATETOOL_SERIALCOMM="$work/serialcomm" "$build/app/$program" --cli --accept-agreement --yes || status=$?
 fi
 kill "$phone_pid"; wait "$phone_pid" 2>/dev/null || true; phone_pid=""
 if [ "$status" -ne 0 ]; then
-  echo "demo: UpdateTool ended with status $status" >&2
+  echo "demo: $program ended with status $status" >&2
   exit "$status"
 fi
 
-read -r address length < <("$build/tools/xbitool/xbitool" image app/demo-container.json "$work/image.bin")
+read -r address length < <("$build/tools/xbitool/xbitool" image "$container" "$work/image.bin")
 if cmp --ignore-initial=0:"$address" --bytes="$length" "$work/image.bin" "$work/flash.bin"; then
   echo "demo: the phone's flash holds the container's image ($length bytes at $address)."
 else

@@ -72,7 +72,7 @@ class UpdateProgram : public ::testing::Test {
     WriteTable();
     arguments.insert(arguments.begin(), "--cli");
     return std::make_unique<ProgramRun>(
-        UPDATETOOL_PROGRAM, arguments, dir_.path(),
+        program_, arguments, dir_.path(),
         std::vector<std::string>{"UPDATETOOL_SERIALCOMM=" + dir_.File("serialcomm"), kShortWaits});
   }
 
@@ -91,8 +91,8 @@ class UpdateProgram : public ::testing::Test {
   }
 
   // The container's image, where the update must have written it.
-  static void ExpectFlashHoldsContainerImage(const phonesim::Simulator& phone) {
-    std::ifstream in(UPDATETOOL_CONTAINER_JSON);
+  void ExpectFlashHoldsContainerImage(const phonesim::Simulator& phone) const {
+    std::ifstream in(containerJson_);
     const xbitool::DescribedImage image = xbitool::DescribedHeapImage(nlohmann::json::parse(in));
     ASSERT_FALSE(image.bytes.empty());
     const phonesim::FlashImage flash = phone.Flash();
@@ -103,6 +103,19 @@ class UpdateProgram : public ::testing::Test {
 
   TempDir dir_;
   std::vector<std::unique_ptr<phonesim::Simulator>> phones_;
+  // The program file under test and the description of the container it carries.
+  std::string program_ = UPDATETOOL_PROGRAM;
+  std::string containerJson_ = UPDATETOOL_CONTAINER_JSON;
+};
+
+// The R05 program: the same update, with its own order and trace lines.
+class R05Program : public UpdateProgram {
+ protected:
+  void SetUp() override {
+    UpdateProgram::SetUp();
+    program_ = UPDATETOOL_R05_PROGRAM;
+    containerJson_ = UPDATETOOL_R05_CONTAINER_JSON;
+  }
 };
 
 // Lines of the trace in the order given, each after the one before.
@@ -146,6 +159,42 @@ TEST_F(UpdateProgram, UpdatesAHealthyPhoneAndWritesTheContainersImage) {
                                 "Testing new Mobile-SW\r\n",
                                 "Update success!!!\r\n"});
   EXPECT_EQ(outcome.trace.find("Library Version (BootStrapLoader-DLL)"), std::string::npos);
+}
+
+TEST_F(R05Program, AsksForTheAgreementFirstAndTracesEachReport) {
+  phonesim::Simulator* phone = AddPhone("{}");
+  const Outcome outcome = Run({"--accept-agreement", "--yes"});
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  ExpectFlashHoldsContainerImage(*phone);
+  ExpectInOrder(outcome.output, {English(66), English(76), English(4), English(16), English(18), English(23),
+                                 English(26) + " COM1 ", English(38)});
+  EXPECT_EQ(outcome.output.find(English(68)), std::string::npos) << "R05's agreement has no licence paragraph";
+  ExpectInOrder(outcome.trace, {"R10/R11/R12/R12X UpdateTool Version Nr. 0.99\r\n",
+                                "Agree with license agreements!",
+                                "\r\nBegin Initialisation.\r\n",
+                                "Found 1 COM-Port(s).\r\n",
+                                "End Initialisation.\r\n",
+                                "Looking for mobile.\r\n",
+                                "BootStrapProgress 1 at 7\r\n",
+                                "BootStrapProgress 7 at 7\r\nEnd BootStrap\r\n",
+                                "Begin transmission with 115200Baud.\r\n",
+                                "Erase Sector 1\r\nEraseProgress 1 from ",
+                                "End Erase Sector 1\r\n",
+                                "Transferring new Mobile-SW\r\nTransmissionProgress ",
+                                "End Transmission\r\n",
+                                "Update was successful.\r\n",
+                                "Testing new Mobile-SW\r\nCheckProgress 1 from 5\r\n",
+                                "CheckProgress 5 from 5\r\nEnd Check\r\n",
+                                "Update success!!!\r\n"});
+  EXPECT_EQ(outcome.trace.find("Information About Software"), std::string::npos);
+  EXPECT_EQ(outcome.trace.find("Erase Sector 1."), std::string::npos) << "no dots in R05's trace";
+}
+
+TEST_F(R05Program, AFailedInitialisationAfterTheAgreementEndsWithItsReason) {
+  const Outcome outcome = Run({"--accept-agreement", "--yes"});  // no COM port at all
+  EXPECT_EQ(outcome.status, 15) << outcome.output;
+  ExpectInOrder(outcome.output, {English(4), English(44)});
+  ExpectInOrder(outcome.trace, {"Agree with license agreements!", "Error Initialisation (No Com-Port in Registry)."});
 }
 
 TEST_F(UpdateProgram, NoPhoneOnAnyPortEndsWithTheOfferRefused) {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "host/callbacks.h"
+#include "host/product_variant.h"
 #include "host/shared_state.h"
 #include "host/trace.h"
 
@@ -29,6 +30,7 @@ class Callbacks : public ::testing::Test {
     header_ = Trace().size();
   }
   void TearDown() override {
+    setProductVariant(kR10Variant);
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(dir_);
   }
@@ -123,6 +125,42 @@ TEST_F(Callbacks, AFullWidthProductTypeIsNeverReadPastItsField) {
   std::memset(&phone, 'A', sizeof phone);  // no terminating zero anywhere
   EXPECT_EQ(onSoftwareInfo(0, &phone, &phone), 1);
   EXPECT_NE(NewTrace().find("Product Type: AAAAAAAAAAAAAAAA\r\n"), std::string::npos);
+}
+
+// The same reports in both programs: R10 traces dots, R05 a line per report and an end line per run.
+TEST_F(Callbacks, ProgressTraceFollowsTheVariant) {
+  struct Case {
+    const ProductVariant* variant;
+    const char* trace;
+  };
+  const Case cases[] = {
+      {&kR10Variant,
+       "\r\nErasing Flashblocks\r\nErase Sector 1..\r\nErase Sector 2.\r\n"
+       "Transferring new Mobile-SW\r\n..\r\nTesting new Mobile-SW\r\n..\r\n"},
+      {&kR05Variant,
+       "BootStrapProgress 1 at 7\r\nBootStrapProgress 7 at 7\r\nEnd BootStrap\r\n"
+       "\r\nErasing Flashblocks\r\nErase Sector 1\r\nEraseProgress 1 from 2\r\nEraseProgress 2 from 2\r\n"
+       "End Erase Sector 1\r\nErase Sector 2\r\nEraseProgress 1 from 1\r\nEnd Erase Sector 2\r\n"
+       "Transferring new Mobile-SW\r\nTransmissionProgress 64 from 128\r\nTransmissionProgress 128 from 128\r\n"
+       "End Transmission\r\nTesting new Mobile-SW\r\nCheckProgress 1 from 2\r\nCheckProgress 2 from 2\r\n"
+       "End Check\r\n"},
+  };
+  for (const Case& c : cases) {
+    setProductVariant(*c.variant);
+    resetSharedState();
+    const size_t start = Trace().size();
+    onBfbProgress(0, 7, 1);
+    onBfbProgress(0, 7, 7);
+    onEraseProgress(0, 2, 1);
+    onEraseProgress(0, 2, 2);
+    onEraseProgress(0, 1, 1);
+    onTransferStart(0, 128);
+    onTransferProgress(0, 64);
+    onTransferProgress(0, 128);
+    onTestProgress(0, 2, 1);
+    onTestProgress(0, 2, 2);
+    EXPECT_EQ(Trace().substr(start), c.trace) << c.variant->name;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "host/front_end_steps.h"
 #include "host/host_threads.h"
 #include "host/host_timings.h"
+#include "host/product_variant.h"
 #include "host/screen_progress.h"
 #include "host/shared_state.h"
 
@@ -14,27 +15,48 @@ namespace {
 struct NoticeCase {
   uintptr_t wParam;
   intptr_t lParam;
-  int step;        // the step afterwards, starting from StepLookingForMobile
-  int exitStatus;  // the terminal's status for it
+  int step;     // the step afterwards, starting from StepLookingForMobile (the same in both programs)
+  int r10Exit;  // the terminal's status for it in each program: R10 reports a failed
+  int r05Exit;  // initialisation with code 0, R05 with code 1
 };
 
 TEST(Notifications, ChangeTheStepAsTheViewDoes) {
   const NoticeCase cases[] = {
-      {0, 0, StepReady, 1},      {0, 5, StepReady, 15},          {0, 7, StepLookingForMobile, 1},
-      {1, 0, StepLookingForMobile, 1}, {1, 2, StepReady, 1},     {2, 9, StepLookingForMobile, 1},
-      {3, 1, StepNoMobileFound, 20},   {3, 2, StepReady, 21},   {3, 3, StepReady, 22},
-      {4, 1, StepReady, 23},     {6, 1, StepReady, 24},          {7, 1, StepReady, 25},
-      {8, 0, StepLookingForMobile, 0}, {9, 0, StepReady, 1},
+      {0, 0, StepReady, 1, 1},        {0, 5, StepReady, 15, 1},       {0, 7, StepLookingForMobile, 1, 1},
+      {1, 0, StepLookingForMobile, 1, 1}, {1, 2, StepReady, 1, 12},   {1, 6, StepReady, 1, 16},
+      {2, 0, StepLookingForMobile, 1, 1}, {2, 9, StepLookingForMobile, 1, 1},
+      {3, 1, StepNoMobileFound, 20, 20}, {3, 2, StepReady, 21, 21},   {3, 3, StepReady, 22, 22},
+      {4, 1, StepReady, 23, 23},      {6, 1, StepReady, 24, 24},      {7, 1, StepReady, 25, 25},
+      {8, 0, StepLookingForMobile, 0, 0}, {9, 0, StepReady, 1, 1},
   };
-  for (const NoticeCase& c : cases) {
-    resetSharedState();
-    UpdateStep = StepLookingForMobile;
-    EXPECT_EQ(applyHostNotification(c.wParam, c.lParam), c.step) << c.wParam << "," << c.lParam;
-    EXPECT_EQ(exitStatusForNotification(c.wParam, c.lParam), c.exitStatus) << c.wParam << "," << c.lParam;
+  for (const ProductVariant* variant : {&kR10Variant, &kR05Variant}) {
+    setProductVariant(*variant);
+    for (const NoticeCase& c : cases) {
+      SCOPED_TRACE(testing::Message() << variant->name << " " << c.wParam << "," << c.lParam);
+      resetSharedState();
+      UpdateStep = StepLookingForMobile;
+      EXPECT_EQ(applyHostNotification(c.wParam, c.lParam), c.step);
+      EXPECT_EQ(exitStatusForNotification(c.wParam, c.lParam), variant == &kR10Variant ? c.r10Exit : c.r05Exit);
+    }
   }
+  setProductVariant(kR10Variant);
   resetSharedState();
   applyHostNotification(12, 0);
   EXPECT_EQ(errorLine1(), "Default Error");
+}
+
+// R10 shows the connection screen after the agreement; R05 initialises there.
+TEST(Agreement, LeadsToTheVariantsNextStep) {
+  const std::pair<const ProductVariant*, int> cases[] = {{&kR10Variant, StepConnect},
+                                                         {&kR05Variant, StepInitialisation}};
+  for (const auto& [variant, next] : cases) {
+    setProductVariant(*variant);
+    resetSharedState();
+    UpdateStep = StepLanguage;
+    EXPECT_EQ(acceptAgreement(), next) << variant->name;
+    EXPECT_EQ(UpdateStep.load(), next) << variant->name;
+  }
+  setProductVariant(kR10Variant);
 }
 
 TEST(ManualStart, TakesThePortOfTheEntry) {

@@ -12,6 +12,7 @@
 #include "doralex/engine/xbi_read.h"
 #include "host/host_threads.h"
 #include "host/host_timings.h"
+#include "host/product_variant.h"
 #include "host/shared_state.h"
 #include "phonesim/simulator.h"
 #include "support/pty_peer.h"
@@ -92,6 +93,38 @@ TEST_F(HostSession, NoComPortEndsTheInitialisationWithTheContainerReleased) {
   EXPECT_FALSE(dlx::XbiFileRead());
   EXPECT_EQ(progressPercent.load(), 95.0f);
 }
+
+// R05 initialises after the agreement: success leads to the connection
+// screen with code 2, failure is code 1 with the same reasons.
+struct R05InitialisationCase {
+  bool portPresent;
+  Notices notices;
+  int stepAtNotice;
+};
+
+class R05Initialisation : public HostSession, public ::testing::WithParamInterface<R05InitialisationCase> {
+ protected:
+  void TearDown() override { setProductVariant(kR10Variant); }
+};
+
+TEST_P(R05Initialisation, ReportsWithItsOwnCodes) {
+  setProductVariant(kR05Variant);
+  testsupport::PtyPeer port;
+  std::vector<std::pair<int, std::string>> ports;
+  if (GetParam().portPresent) ports.emplace_back(0, port.slavePath());
+  testsupport::SerialTableFile table(ports);
+  EXPECT_EQ(RunThread(initialisationThread), GetParam().notices);
+  EXPECT_EQ(sink_.stepAtNotice_, GetParam().stepAtNotice);
+  EXPECT_EQ(dlx::XbiFileRead(), GetParam().portPresent);
+  if (!GetParam().portPresent) {
+    EXPECT_EQ(errorLine1(), textLine(44));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, R05Initialisation,
+                         ::testing::Values(R05InitialisationCase{true, {{2, 0}}, StepConnect},
+                                           R05InitialisationCase{false, {{1, 5}}, StepInitialisation}),
+                         [](const auto& p) { return p.param.portPresent ? "Succeeds" : "NoComPort"; });
 
 TEST_F(HostSession, AProgramWithoutPayloadCannotStart) {
   testsupport::PtyPeer port;
