@@ -2,9 +2,24 @@
 
 #include <QFontMetrics>
 
+#include <algorithm>
+
 #include "texts/text_lines.h"
 
 namespace screen {
+
+namespace {
+
+// A line with Hebrew or Arabic letters reads right to left as a whole: its
+// sentence ends on the left, and a number composed in front of it stands on
+// its right. Lines without such letters (numbers, units) read left to right.
+bool readsRightToLeft(const QString& text) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) {
+    return c.direction() == QChar::DirR || c.direction() == QChar::DirAL;
+  });
+}
+
+}  // namespace
 
 QString text(int n) { return fromCodePage(textLine(n)); }
 
@@ -29,7 +44,11 @@ QRect drawTextAt(QPainter& painter, int x, int y, const QString& text, Align ali
                  int within) {
   const QRect cell = textRect(painter.font(), x, y, text, align, within);
   if (opaque != nullptr) painter.fillRect(cell, *opaque);
-  if (!text.isEmpty()) painter.drawText(QPoint(cell.left(), y + QFontMetrics(painter.font()).ascent()), text);
+  if (text.isEmpty()) return cell;
+  const Qt::LayoutDirection before = painter.layoutDirection();
+  painter.setLayoutDirection(readsRightToLeft(text) ? Qt::RightToLeft : Qt::LeftToRight);
+  painter.drawText(QPoint(cell.left(), y + QFontMetrics(painter.font()).ascent()), text);
+  painter.setLayoutDirection(before);
   return cell;
 }
 
