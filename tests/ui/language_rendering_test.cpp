@@ -2,10 +2,12 @@
 // their own glyphs (no missing-glyph boxes), and the language, agreement
 // and transfer screens of all 30 languages saved as pictures and checked
 // for texts that leave their place.
+#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -117,12 +119,14 @@ void ExpectInside(const QImage& image, const QFont& font, const QString& text, i
 }
 
 TEST_F(EveryLanguage, LanguageAgreementAndTransferScreensKeepTheirTextsInPlace) {
+  std::map<std::string, qreal> xHeights;  // of the body font, per language
   for (const LanguageRecord& language : allLanguages()) {
     SCOPED_TRACE(language.englishName);
     const std::string name = std::string("lang/") + language.englishName;
     ShowIn(language.englishName, StepLanguage);
     const QFont body = screenFont(16, 400);
     const bool rtl = rightToLeftLayout();
+    xHeights[language.englishName] = QFontMetricsF(body).xHeight();
 
     // The prompt left of the Start button (its frame at x = 300), the title
     // right of the model picture's left half.
@@ -160,6 +164,10 @@ TEST_F(EveryLanguage, LanguageAgreementAndTransferScreensKeepTheirTextsInPlace) 
     ExpectInside(transfer, body, screen::text(34), 220, 360, Align::Centre, 0, 440, 440);
     frame_.reset();
     resetLanguageState();
+  }
+  // Readable in every script: no face shrinks its letters far below the Latin ones.
+  for (const auto& [language, xHeight] : xHeights) {
+    EXPECT_GE(xHeight, 0.85 * xHeights.at("English")) << language << ": the body font's letters are too small";
   }
 }
 
