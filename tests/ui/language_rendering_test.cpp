@@ -91,8 +91,9 @@ TEST_P(GlyphsPresent, EveryLineIsDrawnWithItsOwnGlyphs) {
   }
 }
 
-// Thai, Chinese Simplified, Chinese Traditional.
-INSTANTIATE_TEST_SUITE_P(ThaiAndChinese, GlyphsPresent, ::testing::Values(164, 141, 145),
+// Thai, Chinese Simplified, Chinese Traditional, and the other scripts
+// beyond Latin: Hebrew, Arabic, Greek, Cyrillic (Russian).
+INSTANTIATE_TEST_SUITE_P(EveryScript, GlyphsPresent, ::testing::Values(164, 141, 145, 153, 138, 152, 140),
                          [](const auto& p) {
                            std::string name = languageByResource(p.param)->englishName;
                            std::erase(name, ' ');

@@ -8,7 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "texts/language_list.h"
+#include "texts/languages.h"
+#include "texts/native_names.h"
 #include "ui/agreement_dialog.h"
 #include "ui/close_dialog.h"
 #include "ui/r05_view.h"
@@ -45,13 +46,23 @@ inline QRect AloneBox(const QFont& font, int x, int y, const QString& text, scre
 
 class LanguageViewTest : public ViewTest {
  protected:
-  // Shows the language screen, chooses `language` by its English name (as
-  // the list entry would) and shows `step`.
+  // Shows the language screen, chooses `language` (its English name) in the
+  // list, where it stands by its own or its English name, and shows `step`.
   void ShowIn(const std::string& language, int step) {
     ShowAt(StepLanguage);
-    ASSERT_TRUE(::switchLanguage(std::optional<std::string>(language)));
-    ASSERT_EQ(currentLanguageName(), language);
-    if (step == StepManualStart) view()->choiceList()->move(35, 390);
+    const LanguageRecord* record = nullptr;
+    for (const LanguageRecord& candidate : allLanguages()) {
+      if (language == candidate.englishName) record = &candidate;
+    }
+    ASSERT_NE(record, nullptr) << language;
+    QComboBox* list = view()->choiceList();
+    int entry = list->findText(QString::fromStdString(nativeListName(*record)));
+    if (entry < 0) entry = list->findText(QString::fromStdString(language));
+    ASSERT_GE(entry, 0) << language << " is not in the list";
+    list->setCurrentIndex(entry);
+    ASSERT_TRUE(switchLanguage(list));
+    ASSERT_EQ(fontCharset(), record->charset) << language;
+    if (step == StepManualStart) list->move(35, 390);
     SetStep(step);
   }
 
