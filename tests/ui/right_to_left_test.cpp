@@ -23,12 +23,16 @@ enum class Change {
   None,
   Numbers,    // two ports found and COM3 under test, then seven and COM8
   FinalStop,  // the error line's closing full stop, then a comma in its place
+  Voltage,    // the voltage line's first digit
 };
 // Where the changed part must stand: a right-to-left reader starts on the right.
 enum class Side { Any, Left, Right };
 
+constexpr int kErrorLine1 = -1;
+constexpr int kErrorLine2 = -2;
+
 struct Placed {
-  int line;  // table line; 0: the composed line or the first error line
+  int line;  // table line, kErrorLine1 or kErrorLine2; 0: the composed line
   int x;
   int y;
   Align align = Align::Centre;
@@ -45,6 +49,8 @@ struct RightToLeftCase {
   int step;
   int textRight;  // the drawn buttons start here
   std::vector<Placed> texts;
+  int errorLine1 = 0;              // table line set as the first error line
+  const char* errorLine2 = nullptr;
 };
 
 constexpr int kNone = 440;
@@ -70,9 +76,13 @@ const RightToLeftCase kCases[] = {
     {"TransferSW", Surface::View, StepTransferSW, kNone, {{32, 220, 320}, {34, 220, 360}}},
     {"TestSW", Surface::View, StepTestSW, kNone, {{35, 220, 320}, {37, 220, 360}}},
     {"Ready", Surface::View, StepReady, kSingle, {{38, 110, 320}, {39, 110, 340}}},
-    // A sentence ends on the left.
+    // A sentence ends on the left; a voltage reads left to right.
     {"ReadyWithError", Surface::View, StepReady, kSingle,
-     {{0, 220, 300, Align::Centre, nullptr, Change::FinalStop, Side::Left, 0, 440}}},
+     {{kErrorLine1, 220, 300, Align::Centre, nullptr, Change::FinalStop, Side::Left, 0, 440}}, 20},
+    {"LowBattery", Surface::View, StepReady, kSingle,
+     {{kErrorLine1, 220, 300, Align::Centre, nullptr, Change::None, Side::Any, 0, 440},
+      {kErrorLine2, 220, 320, Align::Centre, nullptr, Change::Voltage, Side::Left}},
+     45, "3.550 V"},
     {"NoMobileFound", Surface::View, StepNoMobileFound, kPair, {{56, 110, 300}, {58, 110, 340}, {59, 110, 360}}},
     {"ManualStart", Surface::View, StepManualStart, kPair,
      {{60, 110, 300}, {61, 110, 320}, {62, 110, 340}, {63, 110, 360}}},
@@ -122,7 +132,8 @@ class RightToLeft : public uitest::LanguageViewTest, public ::testing::WithParam
 
   static QString Shown(const Placed& text) {
     if (text.composed) return screen::fromCodePage(text.composed(true));
-    if (text.line == 0) return screen::fromCodePage(errorLine1());
+    if (text.line == kErrorLine1) return screen::fromCodePage(errorLine1());
+    if (text.line == kErrorLine2) return screen::fromCodePage(errorLine2());
     return screen::text(text.line);
   }
 
@@ -153,6 +164,7 @@ class RightToLeft : public uitest::LanguageViewTest, public ::testing::WithParam
       stop.back() = ',';
       setErrorLine1(stop);
     }
+    if (change == Change::Voltage) setErrorLine2("8.550 V");
     return Render(c);
   }
 };
@@ -161,10 +173,12 @@ TEST_P(RightToLeft, ScreenIsMirroredWhereItReadsRightToLeft) {
   const auto& [language, c] = GetParam();
   ShowIn(language, c.surface == Surface::View ? c.step : StepLanguage);
   ASSERT_TRUE(rightToLeftLayout());
-  if (c.step == StepReady && !c.texts.empty() && c.texts.front().change == Change::FinalStop) {
-    const std::string sentence = textLine(20);  // "... via a data cable."
-    ASSERT_EQ(sentence.back(), '.');
-    setErrorLine1(sentence);
+  if (c.errorLine1 != 0) setErrorLine1(textLine(c.errorLine1));
+  if (c.errorLine2 != nullptr) setErrorLine2(c.errorLine2);
+  for (const Placed& text : c.texts) {
+    if (text.change == Change::FinalStop) {
+      ASSERT_EQ(errorLine1().back(), '.') << "no sentence that ends in a full stop";
+    }
   }
   const QImage image = Render(c, std::string("rtl_") + language + "_" + c.name);
 
