@@ -2,24 +2,9 @@
 
 #include <QFontMetrics>
 
-#include <algorithm>
-
 #include "texts/text_lines.h"
 
 namespace screen {
-
-namespace {
-
-// A line with Hebrew or Arabic letters reads right to left as a whole: its
-// sentence ends on the left, and a number composed in front of it stands on
-// its right. Lines without such letters (numbers, units) read left to right.
-bool readsRightToLeft(const QString& text) {
-  return std::any_of(text.begin(), text.end(), [](QChar c) {
-    return c.direction() == QChar::DirR || c.direction() == QChar::DirAL;
-  });
-}
-
-}  // namespace
 
 QString text(int n) { return fromCodePage(textLine(n)); }
 
@@ -38,6 +23,16 @@ QRect textRect(const QFont& font, int x, int y, const QString& text, Align align
     if (left < 0) left = 0;
   }
   return QRect(left, y, width, metrics.height());
+}
+
+// A line with Hebrew or Arabic letters reads right to left as a whole: its
+// sentence ends on the left, and a number composed in front of it stands on
+// its right. Lines without such letters (numbers, units) read left to right.
+static bool readsRightToLeft(const QString& text) {
+  for (const QChar c : text) {
+    if (c.direction() == QChar::DirR || c.direction() == QChar::DirAL) return true;
+  }
+  return false;
 }
 
 QRect drawTextAt(QPainter& painter, int x, int y, const QString& text, Align align, const QColor* opaque,
