@@ -22,6 +22,7 @@
 namespace {
 
 constexpr int kListFontHeight = 16;
+constexpr qreal kLargestCellPerEm = 1.2;
 
 QFontDatabase::WritingSystem writingSystemOf(ScriptGroup group) {
   switch (group) {
@@ -75,10 +76,13 @@ QFont screenFont(int pixelHeight, int weight) {
   font.setStyleHint(QFont::SansSerif);
   font.setWeight(weight >= 700 ? QFont::Bold : QFont::Normal);
   // A font's height is the height of its character cell (ascent and descent),
-  // as the screens' coordinates were laid out for; the em is smaller.
+  // as the screens' coordinates were laid out for; the em is smaller. Faces
+  // with room for stacked marks (Thai: a cell of nearly two ems) would shrink
+  // to an unreadable em, so the cell counts as at most 1.2 ems, about what
+  // the Latin, Arabic and Chinese faces have.
   font.setPixelSize(pixelHeight);
   const QFontMetricsF metrics(font);
-  const qreal cell = metrics.ascent() + metrics.descent();
+  const qreal cell = std::min(metrics.ascent() + metrics.descent(), pixelHeight * kLargestCellPerEm);
   if (cell > 0) font.setPixelSize(std::max(1, qRound(pixelHeight * pixelHeight / cell)));
   return font;
 }

@@ -31,11 +31,25 @@ QRect textRect(const QFont& font, int x, int y, const QString& text, Align align
   return QRect(left, y, width, metrics.height());
 }
 
+// A line with Hebrew or Arabic letters reads right to left as a whole: its
+// sentence ends on the left, and a number composed in front of it stands on
+// its right. Lines without such letters (numbers, units) read left to right.
+static bool readsRightToLeft(const QString& text) {
+  for (const QChar c : text) {
+    if (c.direction() == QChar::DirR || c.direction() == QChar::DirAL) return true;
+  }
+  return false;
+}
+
 QRect drawTextAt(QPainter& painter, int x, int y, const QString& text, Align align, const QColor* opaque,
                  int within) {
   const QRect cell = textRect(painter.font(), x, y, text, align, within);
   if (opaque != nullptr) painter.fillRect(cell, *opaque);
-  if (!text.isEmpty()) painter.drawText(QPoint(cell.left(), y + QFontMetrics(painter.font()).ascent()), text);
+  if (text.isEmpty()) return cell;
+  const Qt::LayoutDirection before = painter.layoutDirection();
+  painter.setLayoutDirection(readsRightToLeft(text) ? Qt::RightToLeft : Qt::LeftToRight);
+  painter.drawText(QPoint(cell.left(), y + QFontMetrics(painter.font()).ascent()), text);
+  painter.setLayoutDirection(before);
   return cell;
 }
 

@@ -27,9 +27,11 @@
 
 namespace uitest {
 
+// `name` may name a folder too ("lang/Greek_agreement").
 inline std::string ScreenshotPath(const std::string& name) {
-  std::filesystem::create_directories(UPDATETOOL_SCREENSHOT_DIR);
-  return std::string(UPDATETOOL_SCREENSHOT_DIR) + "/" + name + ".png";
+  const std::filesystem::path path = std::filesystem::path(UPDATETOOL_SCREENSHOT_DIR) / (name + ".png");
+  std::filesystem::create_directories(path.parent_path());
+  return path.string();
 }
 
 // Answers the next modal dialog that opens with `answer`, from the event loop.
