@@ -66,7 +66,9 @@ class R05Window : public uitest::ViewTest {
     for (int y = 399; y < 429; ++y) {
       for (int x = 350; x < 440; ++x) ASSERT_EQ(image.pixel(x, y), qRgb(255, 255, 255)) << "a logo at " << x << "," << y;
     }
-    if (button) EXPECT_EQ(image.pixel(303, 327), qRgb(51, 152, 203));
+    if (button) {
+      EXPECT_EQ(image.pixel(303, 327), qRgb(51, 152, 203));
+    }
   }
 };
 
