@@ -150,7 +150,7 @@ TEST_F(R05Window, FailedInitialisationShowsTheResultScreen) {
   view()->onHostNotify(1, 1);
   EXPECT_EQ(UpdateStep.load(), StepReady);
   ExpectR05Look(Shot("r05_screen_Ready_InitialisationFailed"), true);
-  for (int step : {StepNoMobileFound, StepManualStart, StepManualOnOff}) {
+  for (int step : {StepNoMobileFound, StepManualStart, StepManualPreCheck, StepManualOnOff}) {
     setErrorLine1({});
     SetStep(step);
     Shot(std::string("r05_screen_") + updateStepName(step));
