@@ -19,6 +19,7 @@
 #include "phonesim/simulator.h"
 #include "platform/port_lock.h"
 #include "program_run.h"
+#include "support/flash_image_check.h"
 #include "xbi_builder.h"
 
 namespace {
@@ -68,13 +69,7 @@ class Bench : public ::testing::Test {
   }
 
   static void ExpectFlashHoldsContainerImage(const phonesim::Simulator& phone) {
-    std::ifstream in(UPDATETOOL_CONTAINER_JSON);
-    const xbitool::DescribedImage image = xbitool::DescribedHeapImage(nlohmann::json::parse(in));
-    ASSERT_FALSE(image.bytes.empty());
-    const phonesim::FlashImage flash = phone.Flash();
-    ASSERT_GE(flash.bytes().size(), image.address + image.bytes.size());
-    EXPECT_TRUE(std::equal(image.bytes.begin(), image.bytes.end(), flash.bytes().begin() + image.address))
-        << "the phone's flash differs from the container's image";
+    EXPECT_TRUE(testsupport::FlashHoldsImageOf(phone, UPDATETOOL_CONTAINER_JSON));
   }
 
   TempDir shared_;

@@ -4,19 +4,16 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "doralex/doralex.h"
 #include "phonesim/simulator.h"
 #include "outcome_lines.h"
 #include "program_run.h"
+#include "support/flash_image_check.h"
 #include "texts/text_lines.h"
-#include "xbi_builder.h"
 
 namespace {
 
@@ -92,13 +89,7 @@ class UpdateProgram : public ::testing::Test {
 
   // The container's image, where the update must have written it.
   void ExpectFlashHoldsContainerImage(const phonesim::Simulator& phone) const {
-    std::ifstream in(containerJson_);
-    const xbitool::DescribedImage image = xbitool::DescribedHeapImage(nlohmann::json::parse(in));
-    ASSERT_FALSE(image.bytes.empty());
-    const phonesim::FlashImage flash = phone.Flash();
-    ASSERT_GE(flash.bytes().size(), image.address + image.bytes.size());
-    EXPECT_TRUE(std::equal(image.bytes.begin(), image.bytes.end(), flash.bytes().begin() + image.address))
-        << "the phone's flash differs from the container's image";
+    EXPECT_TRUE(testsupport::FlashHoldsImageOf(phone, containerJson_));
   }
 
   TempDir dir_;

@@ -6,16 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "phonesim/simulator.h"
 #include "program_run.h"
-#include "xbi_builder.h"
+#include "support/flash_image_check.h"
 
 namespace {
 
@@ -97,11 +94,7 @@ TEST(DebianPackage, InstallsIntoAScratchRootAndTheInstalledProgramUpdatesAPhone)
       RunTool(program, {"--cli", "--accept-agreement", "--yes"}, scratch.path(), environment);
   phone->Stop();
   ASSERT_EQ(updated, 0) << updateOutput;
-  std::ifstream in(UPDATETOOL_CONTAINER_JSON);
-  const xbitool::DescribedImage image = xbitool::DescribedHeapImage(nlohmann::json::parse(in));
-  const phonesim::FlashImage flash = phone->Flash();
-  ASSERT_GE(flash.bytes().size(), image.address + image.bytes.size());
-  EXPECT_TRUE(std::equal(image.bytes.begin(), image.bytes.end(), flash.bytes().begin() + image.address));
+  EXPECT_TRUE(testsupport::FlashHoldsImageOf(*phone, UPDATETOOL_CONTAINER_JSON));
 
   const auto [informed, info] = RunTool(program, {"--info"}, scratch.path());
   EXPECT_EQ(informed, 0) << info;

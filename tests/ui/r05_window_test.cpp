@@ -4,17 +4,14 @@
 #include <QComboBox>
 #include <QFile>
 
-#include <fstream>
 #include <set>
-
-#include <nlohmann/json.hpp>
 
 #include "host/product_variant.h"
 #include "phonesim/simulator.h"
+#include "support/flash_image_check.h"
 #include "support/pty_peer.h"
 #include "ui/close_dialog.h"
 #include "ui_fixture.h"
-#include "xbi_builder.h"
 
 namespace {
 
@@ -117,12 +114,7 @@ TEST_F(R05Window, ScreensComeInR05OrderThroughAWholeUpdate) {
                                     StepTransferSW, StepReady}));
 
   phone->Stop();
-  std::ifstream in(UPDATETOOL_R05_CONTAINER_JSON);
-  const xbitool::DescribedImage image = xbitool::DescribedHeapImage(nlohmann::json::parse(in));
-  const phonesim::FlashImage flash = phone->Flash();
-  ASSERT_GE(flash.bytes().size(), image.address + image.bytes.size());
-  EXPECT_TRUE(std::equal(image.bytes.begin(), image.bytes.end(), flash.bytes().begin() + image.address))
-      << "the phone's flash differs from R05's container image";
+  EXPECT_TRUE(testsupport::FlashHoldsImageOf(*phone, UPDATETOOL_R05_CONTAINER_JSON));
 }
 
 // The initialisation step is where R05 refuses to close; the language screen before it is not.

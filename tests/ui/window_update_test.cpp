@@ -3,17 +3,14 @@
 // program file; the phone's flash is compared with the container's image.
 #include <QComboBox>
 
-#include <fstream>
 #include <map>
 #include <set>
 
-#include <nlohmann/json.hpp>
-
 #include "phonesim/simulator.h"
+#include "support/flash_image_check.h"
 #include "support/pty_peer.h"
 #include "ui/agreement_dialog.h"
 #include "ui_fixture.h"
-#include "xbi_builder.h"
 
 namespace {
 
@@ -70,12 +67,7 @@ TEST_F(WindowUpdate, ClicksThroughAWholeUpdateOfAHealthyPhone) {
     EXPECT_TRUE(steps_.count(step)) << updateStepName(step) << " was never shown";
   }
   phone->Stop();
-  std::ifstream in(UPDATETOOL_CONTAINER_JSON);
-  const xbitool::DescribedImage image = xbitool::DescribedHeapImage(nlohmann::json::parse(in));
-  const phonesim::FlashImage flash = phone->Flash();
-  ASSERT_GE(flash.bytes().size(), image.address + image.bytes.size());
-  EXPECT_TRUE(std::equal(image.bytes.begin(), image.bytes.end(), flash.bytes().begin() + image.address))
-      << "the phone's flash differs from the container's image";
+  EXPECT_TRUE(testsupport::FlashHoldsImageOf(*phone, UPDATETOOL_CONTAINER_JSON));
 
   // Continue on the result ends the program.
   Click(view(), QPoint(340, 345));
