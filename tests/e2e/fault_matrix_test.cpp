@@ -55,7 +55,7 @@ struct FaultRow {
   const char* name;
   std::string faults;  // phonesim's "faults" object
   int status;          // the documented exit status
-  bool libraryError;   // the run names a library error the owner must read
+  unsigned latestError;  // the latest library error the trace names (0: none), whose line the owner reads
   int limitSeconds;    // bound from the shortened waits, with room for a loaded machine
   std::string phone = {};       // further scenario fields, e.g. the EEPROM's
   bool signedSoftware = false;  // the program carries a container with a hash list
@@ -83,56 +83,58 @@ std::string ErrorFrameAt(const char* point) {
 }
 
 const FaultRow kRows[] = {
-    {"ProbeSilent", R"({"silent_at": {"at_command": "AT+CGSN;I9"}})", 20, false, 60},
-    {"ProbeCablePulled", R"({"close_at": {"at_command": "AT+CGSN;I9"}})", 20, false, 60},
-    {"BfbSessionSilent", R"({"silent_at": {"mode": "bfb"}})", 22, false, 60},
-    {"BfbSessionCablePulled", R"({"close_at": {"mode": "bfb"}})", 22, false, 60},
-    {"LoaderCallSilent", R"({"silent_at": {"mode": "loader"}})", 24, true, 60},
-    {"LoaderCallCablePulled", R"({"close_at": {"mode": "loader"}})", 24, true, 60},
-    {"FirstBlockSilent", R"({"silent_at": )" + Block(0) + "}", 24, true, 60},
-    {"MiddleBlockSilent", R"({"silent_at": )" + Block(kMiddleBlock) + "}", 24, true, 60},
-    {"LastBlockSilent", R"({"silent_at": )" + Block(kLastBlock) + "}", 24, true, 60},
-    {"FirstBlockCablePulled", R"({"close_at": )" + Block(0) + "}", 24, true, 60},
-    {"MiddleBlockCablePulled", R"({"close_at": )" + Block(kMiddleBlock) + "}", 24, true, 60},
-    {"LastBlockCablePulled", R"({"close_at": )" + Block(kLastBlock) + "}", 24, true, 60},
-    {"FirstBlockNakForGood", R"({"nak_block": [{"block": 0, "count": 255}]})", 24, true, 60},
+    {"ProbeSilent", R"({"silent_at": {"at_command": "AT+CGSN;I9"}})", 20, 0, 60},
+    {"ProbeCablePulled", R"({"close_at": {"at_command": "AT+CGSN;I9"}})", 20, 0, 60},
+    {"BfbSessionSilent", R"({"silent_at": {"mode": "bfb"}})", 22, 0x503, 60},
+    {"BfbSessionCablePulled", R"({"close_at": {"mode": "bfb"}})", 22, 0x503, 60},
+    {"LoaderCallSilent", R"({"silent_at": {"mode": "loader"}})", 24, 0x61B, 60},
+    {"LoaderCallCablePulled", R"({"close_at": {"mode": "loader"}})", 24, 0x61B, 60},
+    {"FirstBlockSilent", R"({"silent_at": )" + Block(0) + "}", 24, 0x208, 60},
+    {"MiddleBlockSilent", R"({"silent_at": )" + Block(kMiddleBlock) + "}", 24, 0x208, 60},
+    {"LastBlockSilent", R"({"silent_at": )" + Block(kLastBlock) + "}", 24, 0x208, 60},
+    {"FirstBlockCablePulled", R"({"close_at": )" + Block(0) + "}", 24, 0x208, 60},
+    {"MiddleBlockCablePulled", R"({"close_at": )" + Block(kMiddleBlock) + "}", 24, 0x208, 60},
+    {"LastBlockCablePulled", R"({"close_at": )" + Block(kLastBlock) + "}", 24, 0x208, 60},
+    {"FirstBlockNakForGood", R"({"nak_block": [{"block": 0, "count": 255}]})", 24, 0x208, 60},
     {"LastBlockNakForGood", R"({"nak_block": [{"block": )" + std::to_string(kLastBlock) + R"(, "count": 255}]})", 24,
-     true, 60},
+     0x208, 60},
     {"MiddleBlockBusyBeyondLimit",
      R"({"busy_block": [{"block": )" + std::to_string(kMiddleBlock) + R"(, "delay_ms": 600000, "count": 255}]})", 24,
-     true, 60},
+     0x208, 60},
     // An error frame in place of the answer to the flash query, and to the erase.
     {"FlashQueryErrorFrame",
-     R"({"error_frame": [{"at": {"loader_command": "0x32"}, "data": "70 03 01 A2 F0"}]})", 24, true, 60},
+     R"({"error_frame": [{"at": {"loader_command": "0x32"}, "data": "70 03 01 A2 F0"}]})", 24, 0x605, 60},
     {"EraseErrorFrame",
-     R"({"error_frame": [{"at": {"loader_command": "0x59"}, "data": "70 03 01 A2 F0"}]})", 24, true, 60},
-    {"EraseSilent", R"({"silent_at": {"loader_command": "0x59"}})", 24, true, 60},
-    {"EraseCablePulled", R"({"close_at": {"loader_command": "0x59"}})", 24, true, 60},
+     R"({"error_frame": [{"at": {"loader_command": "0x59"}, "data": "70 03 01 A2 F0"}]})", 24, 0x300, 60},
+    {"EraseSilent", R"({"silent_at": {"loader_command": "0x59"}})", 24, 0x300, 60},
+    {"EraseCablePulled", R"({"close_at": {"loader_command": "0x59"}})", 24, 0x300, 60},
     // The status record the BFB session leaves in the EEPROM for the loader.
-    {"EepromRecordSilent", At(kRecordInfo), 22, true, 60},
-    {"EepromRecordCablePulled", Closed(kRecordOpen), 22, true, 60},
-    {"EepromRecordRefusedForGood", "{}", 22, true, 60,
+    {"EepromRecordSilent", At(kRecordInfo), 22, 0x505, 60},
+    {"EepromRecordCablePulled", Closed(kRecordOpen), 22, 0x505, 60},
+    {"EepromRecordRefusedForGood", "{}", 22, 0x505, 60,
      R"("eeprom": {"refuse": [{"command": "0x11", "code": "0x32", "count": 255}]})"},
-    {"EepromRecordBusyBeyondLimit", "{}", 22, true, 60,
+    {"EepromRecordBusyBeyondLimit", "{}", 22, 0x505, 60,
      R"("eeprom": {"busy_open_count": 255, "busy_open_delay_ms": 600000})"},
-    {"CustomerRebootSilent", At(kCustomerReboot), 22, true, 60},
-    {"CustomerRebootCablePulled", Closed(kCustomerReboot), 22, true, 60},
-    // The signature init, with a program whose container carries a hash list.
-    {"NegotiationSilent", At(kSignatureInit), 24, true, 60, "", true},
-    {"NegotiationErrorFrame", ErrorFrameAt(kSignatureInit), 24, true, 60, "", true},
-    {"NegotiationCablePulled", Closed(kSignatureInit), 24, true, 60, "", true},
-    {"EndOfTransmissionSilent", At(kEndOfTransmission), 24, true, 60},
-    {"EndOfTransmissionErrorFrame", ErrorFrameAt(kEndOfTransmission), 24, true, 60},
-    {"EndOfTransmissionCablePulled", Closed(kEndOfTransmission), 24, true, 60},
+    {"CustomerRebootSilent", At(kCustomerReboot), 22, 0x505, 60},
+    {"CustomerRebootCablePulled", Closed(kCustomerReboot), 22, 0x505, 60},
+    // The signature init, with a program whose container carries a hash list. An init that is not
+    // acknowledged counts as an older loader's and the update goes on unsigned, so the silent phone
+    // and the pulled cable are met by the flash query after it.
+    {"NegotiationSilent", At(kSignatureInit), 24, 0x605, 60, "", true},
+    {"NegotiationErrorFrame", ErrorFrameAt(kSignatureInit), 24, 0x309, 60, "", true},
+    {"NegotiationCablePulled", Closed(kSignatureInit), 24, 0x605, 60, "", true},
+    {"EndOfTransmissionSilent", At(kEndOfTransmission), 24, 0x614, 60},
+    {"EndOfTransmissionErrorFrame", ErrorFrameAt(kEndOfTransmission), 24, 0x614, 60},
+    {"EndOfTransmissionCablePulled", Closed(kEndOfTransmission), 24, 0x614, 60},
     // The phone restarted with the new software and does not come back.
-    {"NewSoftwareSilent", At(kNewSoftware), 25, true, 60},
-    {"NewSoftwareCablePulled", Closed(kNewSoftware), 25, true, 60},
+    {"NewSoftwareSilent", At(kNewSoftware), 25, 0x503, 60},
+    {"NewSoftwareCablePulled", Closed(kNewSoftware), 25, 0x503, 60},
     // A phone whose software has gone astray answers with garbage from then on.
-    {"ProbeGarbage", Garbage(R"({"at_command": "AT+CGSN;I9"})"), 20, false, 60},
-    {"BfbSessionGarbage", Garbage(kVoltage), 22, true, 60},
-    {"LoaderCallGarbage", Garbage(R"({"mode": "loader"})"), 24, true, 60},
-    {"MiddleBlockGarbage", Garbage(Block(kMiddleBlock)), 24, true, 60},
-    {"EndOfTransmissionGarbage", Garbage(kEndOfTransmission), 24, true, 60},
+    {"ProbeGarbage", Garbage(R"({"at_command": "AT+CGSN;I9"})"), 20, 0, 60},
+    {"BfbSessionGarbage", Garbage(kVoltage), 22, 0x505, 60},
+    {"LoaderCallGarbage", Garbage(R"({"mode": "loader"})"), 24, 0x61B, 60},
+    {"MiddleBlockGarbage", Garbage(Block(kMiddleBlock)), 24, 0x208, 60},
+    {"EndOfTransmissionGarbage", Garbage(kEndOfTransmission), 24, 0x614, 60},
 };
 
 // The demo container with a hash list added, wrapped into a copy of the
@@ -199,7 +201,8 @@ TEST_P(FaultMatrix, EndsInItsErrorWithThePortFree) {
   EXPECT_EQ(status, row.status) << output;
   EXPECT_LE(took.count(), row.limitSeconds);
   EXPECT_EQ(output.find(e2e::English(38)), std::string::npos) << "a failure must not read as success";
-  if (row.libraryError) {
+  EXPECT_EQ(e2e::LatestTracedErrorCode(trace), row.latestError) << trace;
+  if (row.latestError != 0) {
     const std::string line = e2e::ErrorLineOfTracedError(trace);
     ASSERT_FALSE(line.empty()) << trace;
     EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;

@@ -127,7 +127,8 @@ TEST_F(SimTest, IgnoredSwitchOffLeavesThePhoneAnswering) {
 }
 
 TEST_F(SimTest, GarbageFaultAnswersEveryReceiptWithItsBytes) {
-  Start(R"({"initial_mode": "bfb", "faults": {"garbage_at": {"at": {"bfb": "0x0E", "sub": 7}, "bytes": "5A A5 00 FF"}}})",
+  Start(R"({"initial_mode": "bfb",
+             "faults": {"garbage_at": {"at": {"bfb": "0x0E", "sub": 7}, "bytes": "5A A5 00 FF"}}})",
         57600);
   // The ping before the point is answered as usual.
   pc_->Write(BfbFrame(0x02, {0x14}));
