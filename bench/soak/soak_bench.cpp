@@ -3,6 +3,9 @@
 //
 //   build/bench/bench/soak/soak_bench            (UPDATETOOL_SOAK_RUNS=N for fewer)
 //
+// The two benchmarks mostly wait on the phone; they may run side by side
+// (--benchmark_filter=ProgramRuns and =HostSessions in two processes).
+//
 // ProgramRuns: the real program file in the terminal front end, one process
 // per update. Each run must end in success with the phone's flash holding the
 // container's image; this process (the phones, the spawning) must hold as many
@@ -51,8 +54,11 @@ namespace {
 constexpr const char* kHostWaits =
     "initNotifyDelayMs=0,probeAnswerWaitMs=300,probeOpenFailWaitMs=50,manualPreCheckWaitMs=100,"
     "searchResultWaitMs=50,updatePollMs=20,finalStepWaitMs=0";
+// The pause before each step of the new-software test stays: it is what gives
+// the restarted phone its time (shortened to the phone's restart time, a
+// loaded machine lost that race in one run of 122).
 constexpr const char* kLibraryWaits =
-    "settleBeforeVoltageMs=100,testPingPauseMs=50,atAnswerMs=100,bfbOpenSettleMs=20,bfbSpeedSettleMs=20";
+    "settleBeforeVoltageMs=100,atAnswerMs=100,bfbOpenSettleMs=20,bfbSpeedSettleMs=20";
 // The phone's own pauses (reboot, announcements, restart), shortened alike.
 constexpr const char* kPhone =
     R"({"timing": {"customer_reboot_ms": 100, "announce_interval_ms": 50, "restart_after_update_ms": 50}})";
@@ -167,15 +173,24 @@ void BM_ProgramRuns(benchmark::State& state) {
         break;
       }
       writeTable(table, phone->slave_path());
+      std::ofstream(directory + "/QuorTest.txt").close();  // each run traces, anew
       const ChildEnd end = runProgram(directory, table);
       phone->Stop();
       if (end.status != 0) failure = "run " + std::to_string(run) + " ended with " + std::to_string(end.status);
       else if (!flashHolds(*phone, image)) failure = "run " + std::to_string(run) + ": the flash differs";
+      if (!failure.empty()) {
+        // Kept for the diagnosis: the program's trace and what the phone saw.
+        std::ofstream(directory + "/phone-report.json") << phone->Report().dump(1);
+        failure += " (trace and phone report in " + directory + ")";
+      }
       phone.reset();
       last = CurrentUsage();
       if (run == kWarmUpRuns) {
         settled = last;
         settledPeakKb = end.peakRssKb;
+      }
+      if (run % 25 == 0) {
+        std::fprintf(stderr, "run %d: %s, program peak RSS %ld KiB\n", run, Describe(last).c_str(), end.peakRssKb);
       }
       if (run > kWarmUpRuns) worstPeakKb = std::max(worstPeakKb, end.peakRssKb);
     }
@@ -191,6 +206,8 @@ void BM_ProgramRuns(benchmark::State& state) {
     if (!failure.empty()) state.SkipWithError(failure.c_str());
   }
   std::remove(table.c_str());
+  if (state.error_occurred()) return;
+  std::remove((directory + "/QuorTest.txt").c_str());
   rmdir(directory.c_str());
 }
 BENCHMARK(BM_ProgramRuns)->Iterations(1)->Unit(benchmark::kSecond);
@@ -201,16 +218,17 @@ class Sink : public NotificationSink {
   std::atomic<int> last{-1};
 };
 
-// One session as the terminal front end runs it; true when the update succeeded.
-bool hostSession(const std::string& device, const std::string& table) {
+// One session as the terminal front end runs it; the worker's final
+// notification (8: the update succeeded), or the initialisation's when it failed.
+int hostSession(const std::string& device, const std::string& table) {
   writeTable(table, device);
   resetSharedState();
   setProgramPath(UPDATETOOL_PROGRAM);
   Sink sink;
   std::thread(initialisationThread, &sink).join();
-  if (sink.last.load() != 1) return false;
+  if (sink.last.load() != 1) return sink.last.load();
   std::thread(workerThread, &sink).join();
-  return sink.last.load() == 8;
+  return sink.last.load();
 }
 
 void BM_HostSessions(benchmark::State& state) {
@@ -237,13 +255,18 @@ void BM_HostSessions(benchmark::State& state) {
         failure = "phonesim: " + error;
         break;
       }
-      const bool updated = hostSession(phone->slave_path(), table);
+      const int notification = hostSession(phone->slave_path(), table);
       phone->Stop();
-      if (!updated) failure = "session " + std::to_string(run) + " failed";
+      if (notification != 8) {
+        failure = "session " + std::to_string(run) + " ended with notification " + std::to_string(notification) +
+                  " (\"" + errorLine1() + "\"); the phone saw: " +
+                  phone->Report().dump();
+      }
       else if (!flashHolds(*phone, image)) failure = "session " + std::to_string(run) + ": the flash differs";
       phone.reset();
       last = CurrentUsage();
       if (run == kWarmUpRuns) settled = last;
+      if (run % 25 == 0) std::fprintf(stderr, "session %d: %s\n", run, Describe(last).c_str());
     }
     if (failure.empty()) failure = growth(settled, last);
     setUsageCounters(state, "", settled, last);
