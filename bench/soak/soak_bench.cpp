@@ -54,9 +54,8 @@ namespace {
 constexpr const char* kHostWaits =
     "initNotifyDelayMs=0,probeAnswerWaitMs=300,probeOpenFailWaitMs=50,manualPreCheckWaitMs=100,"
     "searchResultWaitMs=50,updatePollMs=20,finalStepWaitMs=0";
-// The pause before each step of the new-software test stays: it is what gives
-// the restarted phone its time (shortened to the phone's restart time, a
-// loaded machine lost that race in one run of 122).
+// The pause before each step of the new-software test stays at its product
+// value: it is what gives the restarted phone its time.
 constexpr const char* kLibraryWaits =
     "settleBeforeVoltageMs=100,atAnswerMs=100,bfbOpenSettleMs=20,bfbSpeedSettleMs=20";
 // The phone's own pauses (reboot, announcements, restart), shortened alike.
