@@ -5,8 +5,9 @@
 #
 # Usage: bash scripts/fuzz.sh [SECONDS] [TARGET...]      (default 20 s, all targets)
 #   FUZZ_JOBS=N       build parallelism (default 2)
-#   FUZZ_RUNS=N       stop each target after N executions instead of after time
-#                     (the long local run: FUZZ_RUNS=10000000 bash scripts/fuzz.sh 0)
+#   FUZZ_RUNS=N       stop each target after N executions; with SECONDS above 0
+#                     also after that time, whichever comes first (the long local
+#                     run: FUZZ_RUNS=10000000 bash scripts/fuzz.sh 900)
 # New inputs that reach new code go to build/fuzz/findings/<target>/new, never
 # into the committed corpus; add one there by hand when it shows a fault.
 set -euo pipefail
@@ -31,7 +32,10 @@ for target in "${targets[@]}"; do
   findings=$build/findings/$target
   mkdir -p "$findings/new"
   limit=(-max_total_time="$seconds")
-  if [ -n "${FUZZ_RUNS:-}" ]; then limit=(-runs="$FUZZ_RUNS"); fi
+  if [ -n "${FUZZ_RUNS:-}" ]; then
+    limit=(-runs="$FUZZ_RUNS")
+    if [ "$seconds" -gt 0 ]; then limit+=(-max_total_time="$seconds"); fi
+  fi
   log=$findings/log.txt
   echo "== $target"
   if ! "$build/fuzz/$target" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
@@ -39,7 +43,8 @@ for target in "${targets[@]}"; do
     failed=1
     tail -n 60 "$log"
   fi
-  grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$log" | tr '\n' ' ' || true
+  grep -E "stat::number_of_executed_units|stat::average_exec_per_sec|stat::peak_rss_mb" "$log" |
+    tr '\n' ' ' || true
   echo
 done
 exit $failed

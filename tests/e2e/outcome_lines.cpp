@@ -10,14 +10,23 @@ namespace e2e {
 
 std::string English(int line) { return codePageToUtf8(textLine(line), 1252); }
 
+namespace {
+const std::string kLibErrorMarker = "Lib Error ";
+}  // namespace
+
+unsigned LatestTracedErrorCode(const std::string& trace) {
+  const size_t at = trace.rfind(kLibErrorMarker);
+  if (at == std::string::npos) return 0;
+  return static_cast<unsigned>(std::stoul(trace.substr(at + kLibErrorMarker.size()), nullptr, 16));
+}
+
 std::string ErrorLineOfTracedError(const std::string& trace) {
-  const std::string marker = "Lib Error ";
-  const size_t at = trace.rfind(marker);
+  const size_t at = trace.rfind(kLibErrorMarker);
   if (at == std::string::npos) return {};
   const size_t colon = trace.find(": ", at);
   const size_t end = trace.find("\r\n", at);
   if (colon == std::string::npos || end == std::string::npos) return {};
-  const uint32_t code = static_cast<uint32_t>(std::stoul(trace.substr(at + marker.size()), nullptr, 16));
+  const uint32_t code = LatestTracedErrorCode(trace);
   const std::string last = trace.substr(colon + 2, end - colon - 2);
   const dlx::ErrorTextRow* row = dlx::FindErrorText(code);
   if (row == nullptr) return {};

@@ -9,5 +9,7 @@ namespace e2e {
 std::string English(int line);
 // Empty when the trace names no library error or the code has no text.
 std::string ErrorLineOfTracedError(const std::string& trace);
+// The code of the latest library error the trace names; 0 when it names none.
+unsigned LatestTracedErrorCode(const std::string& trace);
 
 }  // namespace e2e

@@ -126,6 +126,21 @@ TEST_F(SimTest, IgnoredSwitchOffLeavesThePhoneAnswering) {
   EXPECT_EQ(report["ignored"], "bfb:14:4");
 }
 
+TEST_F(SimTest, GarbageFaultAnswersEveryReceiptWithItsBytes) {
+  Start(R"({"initial_mode": "bfb",
+             "faults": {"garbage_at": {"at": {"bfb": "0x0E", "sub": 7}, "bytes": "5A A5 00 FF"}}})",
+        57600);
+  // The ping before the point is answered as usual.
+  pc_->Write(BfbFrame(0x02, {0x14}));
+  EXPECT_EQ(pc_->Read(5, 1000), (Bytes{0x02, 0x02, 0x00, 0x14, 0xAA}));
+  // From the product-type request on, the garbage takes the place of every answer.
+  pc_->Write(BfbFrame(0x0E, {0x07}));
+  EXPECT_EQ(pc_->Read(4, 1000), (Bytes{0x5A, 0xA5, 0x00, 0xFF}));
+  pc_->Write(BfbFrame(0x02, {0x14}));
+  EXPECT_EQ(pc_->Read(4, 1000), (Bytes{0x5A, 0xA5, 0x00, 0xFF}));
+  EXPECT_EQ(Finish()["final_mode"], "dead");
+}
+
 // Writes a 64-byte record into block 5163 the way the update does (open,
 // chunks of 20, close) and reads it back (information, chunks of 20).
 TEST_F(SimTest, EepromRecordWrittenAndReadBackAfterBusyOpen) {

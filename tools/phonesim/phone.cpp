@@ -142,6 +142,7 @@ void Phone::OnInput(const uint8_t* data, size_t length) {
   const uint32_t pc_speed = line_.PcSpeed();
   if (mode_ == Mode::kSilent || mode_ == Mode::kRebooting || mode_ == Mode::kDead) {
     record_.AddUnheard(length);
+    if (garbage_) SendRaw(s_.garbage_at->bytes);
     return;
   }
   if (!Hears(pc_speed)) {
@@ -217,6 +218,15 @@ Phone::FaultAction Phone::Hit(const std::vector<std::string>& keys) {
   }
   if (s_.silent_at && fires(*s_.silent_at)) {
     EnterMode(Mode::kDead, "fault: go silent");
+    action.stop = true;
+    return action;
+  }
+  if (s_.garbage_at && fires(s_.garbage_at->at)) {
+    // The phone's software has gone astray: it hears nothing any more and
+    // answers this and every later receipt with the same bytes.
+    EnterMode(Mode::kDead, "fault: answer garbage");
+    garbage_ = true;
+    SendRaw(s_.garbage_at->bytes);
     action.stop = true;
     return action;
   }

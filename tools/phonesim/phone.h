@@ -116,6 +116,7 @@ class Phone {
   std::multimap<Clock::time_point, std::pair<uint64_t, std::function<void()>>> timers_;
   std::map<std::string, int> event_counts_;
   std::map<std::string, int> frame_counts_;
+  bool garbage_ = false;        // a garbage_at fault fired: every receipt is answered with its bytes
   std::vector<uint8_t> in_;     // bytes of a frame or line not complete yet
   Clock::time_point last_byte_{};
 

@@ -157,7 +157,7 @@ void EachItem(const json& v, const std::string& path, Fn fn) {
 void ParseFaults(const json& v, Scenario& s) {
   const std::string path = "faults";
   CheckKeys(v, path, {"nak_block", "busy_block", "error_frame", "silent_at", "close_at", "ignore_at",
-                      "corrupt_frame", "stray_bytes"});
+                      "garbage_at", "corrupt_frame", "stray_bytes"});
   if (v.contains("nak_block"))
     EachItem(v["nak_block"], path + ".nak_block", [&](const json& e, const std::string& p) {
       CheckKeys(e, p, {"block", "count"});
@@ -188,6 +188,17 @@ void ParseFaults(const json& v, Scenario& s) {
   if (v.contains("silent_at")) s.silent_at = ParsePoint(v["silent_at"], path + ".silent_at");
   if (v.contains("close_at")) s.close_at = ParsePoint(v["close_at"], path + ".close_at");
   if (v.contains("ignore_at")) s.ignore_at = ParsePoint(v["ignore_at"], path + ".ignore_at");
+  if (v.contains("garbage_at")) {
+    const json& e = v["garbage_at"];
+    const std::string p = path + ".garbage_at";
+    CheckKeys(e, p, {"at", "bytes"});
+    if (!e.contains("at") || !e.contains("bytes")) Fail(p, "needs at and bytes");
+    Scenario::Garbage g;
+    g.at = ParsePoint(e["at"], p + ".at");
+    g.bytes = HexBytes(e["bytes"], p + ".bytes");
+    if (g.bytes.empty() || g.bytes.size() > 256) Fail(p + ".bytes", "must hold 1..256 bytes");
+    s.garbage_at = g;
+  }
   if (v.contains("corrupt_frame"))
     EachItem(v["corrupt_frame"], path + ".corrupt_frame", [&](const json& e, const std::string& p) {
       s.corrupt_frames.push_back(ParseFrame(e, p));

@@ -109,12 +109,14 @@ struct Scenario {
   struct BusyBlock { int block = 0; int delay_ms = 100; int count = 1; };  // busy for the first `count` receipts
   struct ErrorFrame { Point at; std::vector<uint8_t> data; };
   struct StrayBytes { FrameSelector frame; std::vector<uint8_t> bytes; bool inside_preamble = false; };
+  struct Garbage { Point at; std::vector<uint8_t> bytes; };
   std::vector<NakBlock> nak_blocks;
   std::vector<BusyBlock> busy_blocks;
   std::vector<ErrorFrame> error_frames;
   std::optional<Point> silent_at;
   std::optional<Point> close_at;
   std::optional<Point> ignore_at;  // takes no notice of what arrives at the point
+  std::optional<Garbage> garbage_at;  // from the point on answers everything with the bytes
   std::vector<FrameSelector> corrupt_frames;
   std::vector<StrayBytes> stray_bytes;
 };
