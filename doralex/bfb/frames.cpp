@@ -1,5 +1,6 @@
 // BFB frames: type, data length, their XOR, data. Reading resynchronises on
 // the header check so that stray bytes on the line cost one frame at most.
+#include <algorithm>
 #include <cstring>
 
 #include "doralex/doralex.h"
@@ -64,12 +65,15 @@ int WComReceive(WHandle handle, uint8_t wantedType, uint8_t wantedFirst, uint8_t
   uint32_t budget = 0;
   if (!type || !length || !data || !WComGetTimeOut(handle, &budget)) return 0;
   const uint32_t stepMs = GetLibraryTimings().bfbReceiveStepMs;
+  // A step of 0 (reads that take only what has arrived) still uses up a
+  // millisecond of the budget per attempt, so the attempts stay bounded.
+  const uint32_t countedMs = std::max<uint32_t>(stepMs, 1);
   WComSetTimeOut(handle, stepMs);
 
   int result = 0;
   // Every attempt counts one step against the port's time-out, whether it
   // brought silence, a broken frame or a frame somebody else wanted.
-  for (uint32_t spent = 0; spent < budget; spent += stepMs) {
+  for (uint32_t spent = 0; spent < budget; spent += countedMs) {
     uint8_t frameType = 0;
     uint8_t frameLength = 0;
     uint8_t frameData[kBfbMaxData];
