@@ -1,5 +1,6 @@
 // The BFB frame reader and the EEPROM answers on whatever the phone may send.
-// The first input byte picks the reader; the rest arrives on the line.
+// The first input byte picks the reader and, for the timed receive, how many
+// attempts it may make; the rest arrives on the line.
 #include <cstdint>
 
 #include "doralex/bfb/bfb_link.h"
@@ -23,7 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       dlx::WComRead(handle, &type, &length, frameData);
       break;
     case 1:
+      // Each attempt counts a millisecond against the port's time-out.
+      dlx::WComSetTimeOut(handle, 1u + (choice >> 3) % 8);
       dlx::WComReceive(handle, wanted, wantedFirst, &type, &length, frameData);
+      dlx::WComSetTimeOut(handle, 0);
       break;
     case 2: {
       uint16_t blockSize = 0;
