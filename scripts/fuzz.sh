@@ -7,7 +7,8 @@
 #   FUZZ_JOBS=N       build parallelism (default 2)
 #   FUZZ_RUNS=N       stop each target after N executions; with SECONDS above 0
 #                     also after that time, whichever comes first (the long local
-#                     run: FUZZ_RUNS=10000000 bash scripts/fuzz.sh 900)
+#                     run, to 10 million without a time limit:
+#                     FUZZ_RUNS=10000000 bash scripts/fuzz.sh 0)
 # New inputs that reach new code go to build/fuzz/findings/<target>/new, never
 # into the committed corpus; add one there by hand when it shows a fault.
 set -euo pipefail
@@ -18,7 +19,8 @@ shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(container_read_fuzz payload_load_fuzz loader_frame_fuzz bfb_frame_fuzz
-           probe_answer_fuzz com_port_identify_fuzz language_table_fuzz phonesim_scenario_fuzz)
+           probe_answer_fuzz com_port_identify_fuzz language_table_fuzz phonesim_scenario_fuzz
+           dib_attach_fuzz)
 fi
 
 build=build/fuzz

@@ -25,17 +25,17 @@ const char* resourcePath(int id) {
 
 }  // namespace
 
-const void* bitmapResource(int id) {
+PackedBitmap bitmapResource(int id) {
   initPictures();
   const char* path = resourcePath(id);
-  if (path == nullptr) return nullptr;
+  if (path == nullptr) return {};
   const QResource resource(QString::fromLatin1(path));
   // Stored uncompressed: the data is the BMP file as drawn.
   if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression ||
       resource.size() <= kFileHeaderSize) {
-    return nullptr;
+    return {};
   }
-  return resource.data() + kFileHeaderSize;
+  return {resource.data() + kFileHeaderSize, static_cast<std::size_t>(resource.size() - kFileHeaderSize)};
 }
 
 QCursor handCursor() {

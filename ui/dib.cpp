@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QPainter>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -26,6 +27,41 @@ int32_t width(const uint8_t* h) { return static_cast<int32_t>(field32(h, 4)); }
 int32_t height(const uint8_t* h) { return static_cast<int32_t>(field32(h, 8)); }
 uint16_t bitCount(const uint8_t* h) { return field16(h, 14); }
 
+constexpr uint32_t kUncompressed = 0;  // BI_RGB
+
+// Bytes of one pixel row, padded to four bytes.
+uint64_t rowBytes(int64_t pixels, uint16_t bits) { return (static_cast<uint64_t>(pixels) * bits + 31) / 32 * 4; }
+
+// Where the parts of a packed bitmap lie.
+struct Layout {
+  int colorTableEntries = 0;
+  size_t imageSize = 0;
+};
+
+// The layout of the packed bitmap of `size` bytes at `h`; false when it is
+// not one this class draws, or its colour table or rows run past the end.
+bool layoutOf(const uint8_t* h, size_t size, Layout* layout) {
+  if (h == nullptr || size < kInfoHeaderSize || field32(h, 0) != kInfoHeaderSize) return false;
+  const uint16_t bits = bitCount(h);
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+  if (field32(h, 16) != kUncompressed) return false;
+  const int64_t columns = width(h);
+  const int64_t rows = std::abs(static_cast<int64_t>(height(h)));
+  if (columns <= 0 || rows == 0 || rows > INT32_MAX) return false;
+
+  const uint32_t colorsUsed = field32(h, 32);
+  const uint64_t entries = colorsUsed != 0 ? colorsUsed : bits <= 8 ? (uint64_t{1} << bits) : 0;
+  const uint64_t tableEnd = kInfoHeaderSize + 4 * entries;
+  if (entries > INT32_MAX || tableEnd > size) return false;
+  const uint64_t stride = rowBytes(columns, bits);
+  const uint64_t available = size - tableEnd;
+  if (stride > available || static_cast<uint64_t>(rows) > available / stride) return false;
+
+  layout->colorTableEntries = static_cast<int>(entries);
+  layout->imageSize = field32(h, 20) != 0 ? field32(h, 20) : static_cast<size_t>(stride * rows);
+  return true;
+}
+
 void showMessageBox(const char* text) { QMessageBox::critical(nullptr, QString(), QString::fromLatin1(text)); }
 
 CDib::MessageBox messageBox = showMessageBox;
@@ -34,31 +70,17 @@ CDib::MessageBox messageBox = showMessageBox;
 
 void CDib::setMessageBox(MessageBox box) { messageBox = box != nullptr ? box : showMessageBox; }
 
-bool CDib::AttachMemory(const void* header) {
+bool CDib::AttachMemory(const void* header, size_t size) {
   clear();
-  header_ = static_cast<const uint8_t*>(header);
-  ownership_ = Ownership::None;
-  if (header_ == nullptr || field32(header_, 0) != kInfoHeaderSize) {
+  Layout layout;
+  if (!layoutOf(static_cast<const uint8_t*>(header), size, &layout)) {
     messageBox("Fehler in AttachMemory");
-    header_ = nullptr;
     return false;
   }
-  imageSize_ = field32(header_, 20);
-  if (imageSize_ == 0) {
-    const int64_t rowBytes = (static_cast<int64_t>(width(header_)) * bitCount(header_) + 31) / 32 * 4;
-    imageSize_ = static_cast<size_t>(rowBytes * std::abs(static_cast<int64_t>(height(header_))));
-  }
-  const uint32_t colorsUsed = field32(header_, 32);
-  if (colorsUsed != 0) {
-    m_nColorTableEntries = static_cast<int>(colorsUsed);
-  } else {
-    switch (bitCount(header_)) {
-      case 1: m_nColorTableEntries = 2; break;
-      case 4: m_nColorTableEntries = 16; break;
-      case 8: m_nColorTableEntries = 256; break;
-      default: m_nColorTableEntries = 0; break;
-    }
-  }
+  header_ = static_cast<const uint8_t*>(header);
+  ownership_ = Ownership::None;
+  imageSize_ = layout.imageSize;
+  m_nColorTableEntries = layout.colorTableEntries;
   colorTable_ = header_ + kInfoHeaderSize;
   pixels_ = colorTable_ + 4 * static_cast<size_t>(m_nColorTableEntries);
   MakePalette();
@@ -86,31 +108,34 @@ QSize CDib::sizeInPixels() const {
 }
 
 QImage CDib::toImage() const {
+  // AttachMemory has checked that the rows lie within the bitmap's bytes.
   const int w = width(header_);
   const int32_t h = height(header_);
-  const int rows = std::abs(h);
+  const int rows = static_cast<int>(std::abs(static_cast<int64_t>(h)));
   const int bits = bitCount(header_);
-  const int stride = (w * bits + 31) / 32 * 4;
-  if (w <= 0 || rows == 0 || static_cast<size_t>(stride) * rows > imageSize_) return {};
+  const size_t stride = static_cast<size_t>(rowBytes(w, static_cast<uint16_t>(bits)));
+  if (stride * static_cast<size_t>(rows) > imageSize_) return {};
   QImage image(w, rows, QImage::Format_RGB32);
+  if (image.isNull()) return {};  // more than the toolkit would allocate
   for (int y = 0; y < rows; ++y) {
     // Bottom-up unless the height is negative.
     const uint8_t* row = pixels_ + static_cast<size_t>(h > 0 ? rows - 1 - y : y) * stride;
     auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < w; ++x) {
+      const size_t i = static_cast<size_t>(x);  // byte offsets beyond an int's range
       switch (bits) {
-        case 32: out[x] = qRgb(row[4 * x + 2], row[4 * x + 1], row[4 * x]); break;
-        case 24: out[x] = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]); break;
+        case 32: out[x] = qRgb(row[4 * i + 2], row[4 * i + 1], row[4 * i]); break;
+        case 24: out[x] = qRgb(row[3 * i + 2], row[3 * i + 1], row[3 * i]); break;
         case 16: {
-          const uint16_t v = static_cast<uint16_t>(row[2 * x] | row[2 * x + 1] << 8);
+          const uint16_t v = static_cast<uint16_t>(row[2 * i] | row[2 * i + 1] << 8);
           out[x] = qRgb(((v >> 10) & 31) * 255 / 31, ((v >> 5) & 31) * 255 / 31, (v & 31) * 255 / 31);
           break;
         }
         default: {
           int index = 0;
-          if (bits == 8) index = row[x];
-          if (bits == 4) index = (row[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 0x0F;
-          if (bits == 1) index = (row[x / 8] >> (7 - x % 8)) & 1;
+          if (bits == 8) index = row[i];
+          if (bits == 4) index = (row[i / 2] >> (x % 2 == 0 ? 4 : 0)) & 0x0F;
+          if (bits == 1) index = (row[i / 8] >> (7 - x % 8)) & 1;
           out[x] = index < palette_.size() ? palette_[index] : qRgb(0, 0, 0);
           break;
         }

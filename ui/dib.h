@@ -22,10 +22,13 @@ class CDib {
   CDib(const CDib&) = delete;
   CDib& operator=(const CDib&) = delete;
 
-  // Attaches the packed bitmap at `header` without copying it; the memory
-  // must outlive the object. A header of another size than 40 bytes is
-  // refused with the message "Fehler in AttachMemory".
-  bool AttachMemory(const void* header);
+  // Attaches the packed bitmap of `size` bytes at `header` without copying
+  // it; the memory must outlive the object. A header of another size than 40
+  // bytes, and a bitmap this class cannot draw from within those bytes (its
+  // colour table or pixel rows past the end, a depth other than 1, 4, 8, 16,
+  // 24 or 32 bits, a compressed one, no width or height), is refused with the
+  // message "Fehler in AttachMemory".
+  bool AttachMemory(const void* header, size_t size);
   // The number of colour-table entries realised (0 without a palette).
   int selectPalette(QPainter& painter, bool background);
   QSize sizeInPixels() const;

@@ -42,6 +42,11 @@ constexpr int kListWidth = 150;
 // The screens are 440 pixels wide: texts stay within them.
 constexpr int kScreenWidth = 440;
 
+void attachPicture(CDib& dib, int resource) {
+  const PackedBitmap packed = bitmapResource(resource);
+  dib.AttachMemory(packed.header, packed.size);
+}
+
 QRect drawText(QPainter& painter, int x, int y, const QString& text) {
   return screen::drawTextAt(painter, x, y, text, Align::Centre, nullptr, kScreenWidth);
 }
@@ -156,8 +161,8 @@ void CR05View::onAgreementAccepted() {
 
 void CR05View::initialUpdate() {
   const ProductVariant& variant = productVariant();
-  background_.AttachMemory(bitmapResource(variant.backgroundPicture));
-  if (variant.logoAndModelPictures) logo_.AttachMemory(bitmapResource(kLogoBitmap));
+  attachPicture(background_, variant.backgroundPicture);
+  if (variant.logoAndModelPictures) attachPicture(logo_, kLogoBitmap);
 
   progressBar_->setTextVisible(false);
   progressBar_->setRange(0, 100);
@@ -437,7 +442,7 @@ void CR05View::onHostNotify(uintptr_t wParam, intptr_t lParam) {
     modelPicture_ = type.find("R11") != std::string::npos   ? kModelR11Bitmap
                     : type.find("R12") != std::string::npos ? kModelR12Bitmap
                                                             : kModelR10Bitmap;
-    model_.AttachMemory(bitmapResource(modelPicture_));
+    attachPicture(model_, modelPicture_);
   }
   applyHostNotification(wParam, lParam);
   repaintView();

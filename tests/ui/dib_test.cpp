@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -58,7 +59,7 @@ TEST_F(Dib, AnEmptyObjectDrawsNothingAndHasNoSize) {
 TEST_F(Dib, TwentyFourBitRowsArePaddedToFourBytes) {
   const std::vector<uint8_t> packed = Packed(90, 3, 24, 0, 0, 0, 272 * 3);
   CDib dib;
-  ASSERT_TRUE(dib.AttachMemory(packed.data()));
+  ASSERT_TRUE(dib.AttachMemory(packed.data(), packed.size()));
   EXPECT_EQ(dib.imageSize(), 272u * 3) << "270 bytes of a row rounded up to 272";
   EXPECT_EQ(dib.colorTableEntries(), 0);
   EXPECT_FALSE(dib.hasPalette());
@@ -75,7 +76,7 @@ TEST_F(Dib, EightBitsWithoutColoursUsedGetAPaletteOf256) {
   table[4 * 7 + 2] = 0x10;  // red
   packed[40 + 1024] = 7;    // bottom row, first pixel
   CDib dib;
-  ASSERT_TRUE(dib.AttachMemory(packed.data()));
+  ASSERT_TRUE(dib.AttachMemory(packed.data(), packed.size()));
   EXPECT_EQ(dib.colorTableEntries(), 256);
   ASSERT_TRUE(dib.hasPalette());
   EXPECT_EQ(dib.palette().size(), 256);
@@ -93,32 +94,69 @@ TEST_F(Dib, EightBitsWithoutColoursUsedGetAPaletteOf256) {
 TEST_F(Dib, ColoursUsedDecidesTheTableSize) {
   const std::vector<uint8_t> packed = Packed(4, 1, 8, 4, 3, 3, 4);
   CDib dib;
-  ASSERT_TRUE(dib.AttachMemory(packed.data()));
+  ASSERT_TRUE(dib.AttachMemory(packed.data(), packed.size()));
   EXPECT_EQ(dib.colorTableEntries(), 3);
   EXPECT_EQ(dib.pixels(), packed.data() + 40 + 12);
 }
 
-TEST_F(Dib, AHeaderOfAnotherSizeIsRefusedWithTheMessage) {
-  const std::vector<uint8_t> packed = Packed(2, 2, 24, 0, 0, 0, 16, 12);
+// Bitmaps that cannot be drawn from within their bytes: each is refused with
+// the message and leaves the object empty, and nothing is read past the end
+// (the sanitizer would see it).
+struct Refused {
+  const char* name;
+  std::vector<uint8_t> packed;
+  size_t size;  // the bytes handed over
+};
+
+std::vector<uint8_t> Compressed() {
+  std::vector<uint8_t> packed = Packed(4, 4, 8, 0, 0, 256, 16);
+  packed[16] = 1;  // BI_RLE8
+  return packed;
+}
+
+class DibRefusal : public Dib, public ::testing::WithParamInterface<Refused> {};
+
+TEST_P(DibRefusal, RefusedWithTheMessage) {
+  const Refused& c = GetParam();
   CDib dib;
-  EXPECT_FALSE(dib.AttachMemory(packed.data()));
+  EXPECT_FALSE(dib.AttachMemory(c.packed.data(), c.size));
   EXPECT_EQ(messages, std::vector<std::string>{"Fehler in AttachMemory"});
   EXPECT_TRUE(dib.empty());
   EXPECT_EQ(dib.sizeInPixels(), QSize(0, 0));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Bitmaps, DibRefusal,
+    ::testing::Values(
+        Refused{"HeaderOfAnotherSize", Packed(2, 2, 24, 0, 0, 0, 16, 12), 56},
+        Refused{"ShorterThanTheHeader", Packed(2, 2, 24, 0, 0, 0, 16), 39},
+        Refused{"NoBytesAtAll", Packed(2, 2, 24, 0, 0, 0, 16), 0},
+        Refused{"ColourTablePastTheEnd", Packed(2, 2, 8, 0, 0, 10, 8), 40 + 40 + 8},
+        Refused{"ColoursUsedPastTheEnd", Packed(2, 2, 24, 0, 0xFFFFFFFF, 0, 16), 56},
+        Refused{"RowsPastTheEnd", Packed(90, 3, 24, 0, 0, 0, 272 * 2), 40 + 272 * 2},
+        Refused{"RowsPastTheEndOfAHugeImage", Packed(0x7FFFFFFF, 0x7FFFFFFF, 32, 16, 0, 0, 16), 56},
+        Refused{"LastRowOneByteShort", Packed(90, 3, 24, 0, 0, 0, 272 * 3), 40 + 272 * 3 - 1},
+        Refused{"TwoBitsPerPixel", Packed(4, 4, 2, 0, 0, 4, 16), 40 + 16 + 16},
+        Refused{"NoBitsPerPixel", Packed(4, 4, 0, 0, 0, 0, 16), 56},
+        Refused{"Compressed", Compressed(), 40 + 1024 + 16},
+        Refused{"NoWidth", Packed(0, 2, 24, 0, 0, 0, 16), 56},
+        Refused{"NegativeWidth", Packed(-4, 2, 24, 0, 0, 0, 32), 72},
+        Refused{"NoHeight", Packed(2, 0, 24, 0, 0, 0, 16), 56},
+        Refused{"LowestHeight", Packed(1, INT32_MIN, 24, 0, 0, 0, 16), 56}),
+    [](const ::testing::TestParamInfo<Refused>& p) { return std::string(p.param.name); });
 
 // The program's own pictures: their sizes and depths.
 TEST_F(Dib, TheProgramsPicturesHaveTheirSizesAndDepths) {
   for (const auto& [id, size] : {std::pair{kBackgroundBitmap, QSize(440, 284)}, std::pair{kLogoBitmap, QSize(90, 30)},
                                  std::pair{kModelR10Bitmap, QSize(220, 120)}, std::pair{kModelR11Bitmap, QSize(220, 120)},
                                  std::pair{kModelR12Bitmap, QSize(220, 120)}}) {
-    const void* packed = bitmapResource(id);
-    ASSERT_NE(packed, nullptr) << id;
+    const PackedBitmap packed = bitmapResource(id);
+    ASSERT_NE(packed.header, nullptr) << id;
     uint16_t bits;
-    std::memcpy(&bits, static_cast<const uint8_t*>(packed) + 14, 2);
+    std::memcpy(&bits, static_cast<const uint8_t*>(packed.header) + 14, 2);
     EXPECT_EQ(bits, 24) << id;
     CDib dib;
-    ASSERT_TRUE(dib.AttachMemory(packed)) << id;
+    ASSERT_TRUE(dib.AttachMemory(packed.header, packed.size)) << id;
     EXPECT_EQ(dib.sizeInPixels(), size) << id;
   }
   EXPECT_EQ(handCursor().pixmap().size(), QSize(32, 32));
