@@ -49,7 +49,8 @@ std::unique_ptr<Line> Line::OpenPty(std::string* slave_path, std::string* error)
   MakeRawSlave(line->slave_fd_);
   // The watch is set after our own open, so only the PC's opens count.
   line->notify_fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (line->notify_fd_ >= 0 && inotify_add_watch(line->notify_fd_, name, IN_OPEN | IN_CLOSE) < 0) {
+  if (line->notify_fd_ >= 0 &&
+      inotify_add_watch(line->notify_fd_, name, IN_OPEN | IN_CLOSE | IN_MODIFY) < 0) {
     close(line->notify_fd_);
     line->notify_fd_ = -1;
   }
@@ -82,6 +83,20 @@ uint32_t Line::PcSpeed() const {
   return ReadLineSpeed(fd_);
 }
 
+uint32_t Line::InputSpeed() const {
+  if (pty_ && closed_after_writing_ && looked_speed_ != 0) return looked_speed_;
+  return PcSpeed();
+}
+
+void Line::Look() {
+  UpdatePeerOpen();
+  looked_speed_ = PcSpeed();
+  // Bytes that came while the simulator was busy are still to be read.
+  int waiting = 0;
+  written_since_look_ = fd_ >= 0 && ioctl(fd_, FIONREAD, &waiting) == 0 && waiting > 0;
+  closed_after_writing_ = false;
+}
+
 void Line::SetPhoneSpeed(uint32_t speed) {
   if (speed == phone_speed_) return;
   phone_speed_ = speed;
@@ -96,8 +111,10 @@ bool Line::UpdatePeerOpen() {
     if (n <= 0) break;
     for (char* p = buffer; p < buffer + n;) {
       auto* event = reinterpret_cast<inotify_event*>(p);
+      if (event->mask & IN_MODIFY) written_since_look_ = true;
       if (event->mask & IN_OPEN) ++open_count_;
       if (event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) {
+        if (written_since_look_) closed_after_writing_ = true;
         if (open_count_ > 0) --open_count_;
         if (open_count_ == 0 && slave_fd_ >= 0) {
           // As on a real port, what the PC left unread goes with its close,

@@ -32,6 +32,16 @@ class Line {
   uint32_t PcSpeed() const;
   void SetPhoneSpeed(uint32_t speed);
 
+  // The speed the PC sent the bytes now waiting at. A pty has no line speed
+  // of its own: the PC's bytes sit in the buffer until the simulator reads
+  // them, and by then the PC may have closed the port and opened it again at
+  // another speed (a real port sends its last bytes before it closes). Bytes
+  // the PC wrote before such a close count at the speed the simulator saw when
+  // it last looked; others at the PC's speed now.
+  uint32_t InputSpeed() const;
+  // Notes the PC's speed once everything that arrived is handled.
+  void Look();
+
   // Takes pending open/close notifications; true while the PC holds the
   // port open (always true where it cannot be seen).
   bool UpdatePeerOpen();
@@ -54,6 +64,11 @@ class Line {
   bool pty_ = false;
   int open_count_ = 0;
   uint32_t phone_speed_ = 0;
+  // What the PC did since the simulator last looked: written, and closed
+  // the port after writing.
+  uint32_t looked_speed_ = 0;
+  bool written_since_look_ = false;
+  bool closed_after_writing_ = false;
 };
 
 }  // namespace phonesim

@@ -62,6 +62,7 @@ void Phone::Run(const std::atomic<bool>& stop, int wake_fd) {
       if (mode_ == Mode::kClosed) break;
     }
     if (mode_ == Mode::kClosed) break;
+    line_.Look();
     RunDueTimers();
     CheckResend();
     WatchManualStart();
@@ -139,7 +140,7 @@ void Phone::SetSpeed(uint32_t speed) {
 }
 
 void Phone::OnInput(const uint8_t* data, size_t length) {
-  const uint32_t pc_speed = line_.PcSpeed();
+  const uint32_t pc_speed = line_.InputSpeed();
   if (mode_ == Mode::kSilent || mode_ == Mode::kRebooting || mode_ == Mode::kDead) {
     record_.AddUnheard(length);
     if (garbage_) SendRaw(s_.garbage_at->bytes);
