@@ -146,28 +146,18 @@ TEST(BfbFrames, ReceiveGivesUpAfterFiveReadsAndRestoresTheTimeOut) {
   peer.writeFrame(0x02, {0x14, 0xAA});
   EXPECT_EQ(WComReceive(handle, 0x02, 0x14, &type, &length, data), 1);
   EXPECT_EQ(Bytes(data, data + length), (Bytes{0x14, 0xAA}));
-  WComClose(handle);
-}
 
-// A receive step of 0 makes every attempt take only what has arrived; the
-// attempts must still end when the port's time-out is used up.
-TEST(BfbFrames, ReceiveWithAStepOfZeroEndsOnASilentLine) {
-  LibraryTimings timings;
-  timings.bfbReceiveStepMs = 0;
-  SetLibraryTimings(timings);
-  PtyPeer peer;
-  WHandle handle = WComOpen(0, 57600);
-  ASSERT_NE(handle, kInvalidWHandle);
+  // A step of 0 takes only what has arrived; on a silent line the attempts
+  // still end when the port's time-out is used up.
+  LibraryTimings instant;
+  instant.bfbReceiveStepMs = 0;
+  SetLibraryTimings(instant);
   ASSERT_EQ(WComSetTimeOut(handle, 20), 1);
-  uint8_t type = 0;
-  uint8_t length = 0;
-  uint8_t data[kBfbMaxData];
   EXPECT_EQ(WComReceive(handle, 0x02, 0x14, &type, &length, data), 0);
-  uint32_t timeout = 0;
   ASSERT_EQ(WComGetTimeOut(handle, &timeout), 1);
   EXPECT_EQ(timeout, 20u);
-  WComClose(handle);
   SetLibraryTimings(LibraryTimings{});
+  WComClose(handle);
 }
 
 TEST(BfbMode, SucceedsOnTheThirdSpeedAndRestoresTheSpeed) {
