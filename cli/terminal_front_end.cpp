@@ -193,7 +193,7 @@ bool TerminalFrontEnd::askAgreement() {
   out_.line(Out::text(3));
   out_.line("");
   const ProductVariant& variant = productVariant();
-  for (int n = variant.agreementFirstLine; n <= variant.agreementLastLine; ++n) out_.line(Out::text(n));
+  for (int n = kAgreementFirstLine; n <= variant.tableLineCount; ++n) out_.line(Out::text(n));
   out_.line("");
   if (options_.acceptAgreement) {
     out_.line(Out::text(4));

@@ -46,7 +46,7 @@ bool beginManualStart(const std::string* entry) {
 void offerManualStart() { UpdateStep.store(StepManualStart, std::memory_order_relaxed); }
 
 int acceptAgreement() {
-  const int next = productVariant().initialisationAfterAgreement ? StepInitialisation : StepConnect;
+  const int next = stepAfterAgreement();
   UpdateStep.store(next, std::memory_order_relaxed);
   if (traceEnabled()) traceLine("\r\nAgree with license agreements!\r\n");
   return next;

@@ -19,8 +19,6 @@ const ProductVariant kR10Variant{
     .buttonColour = {34, 49, 116},
     .tableSet = LanguageTableSet::Full,
     .tableLineCount = 79,
-    .agreementFirstLine = 66,
-    .agreementLastLine = 79,
     .traceSoftwareInformation = true,
     .traceEachProgressCall = false,
 };
@@ -40,8 +38,6 @@ const ProductVariant kR05Variant{
     .buttonColour = {51, 152, 203},
     .tableSet = LanguageTableSet::Short,
     .tableLineCount = 73,
-    .agreementFirstLine = 66,
-    .agreementLastLine = 73,
     .traceSoftwareInformation = false,
     .traceEachProgressCall = true,
 };
@@ -55,6 +51,10 @@ const ProductVariant& productVariant() { return *current.load(std::memory_order_
 void setProductVariant(const ProductVariant& variant) { current.store(&variant, std::memory_order_release); }
 
 int firstStep() { return productVariant().initialisationAfterAgreement ? StepLanguage : StepInitialisation; }
+
+int stepAfterAgreement() {
+  return productVariant().initialisationAfterAgreement ? StepInitialisation : StepConnect;
+}
 
 int stepAfterInitialisation() {
   return productVariant().initialisationAfterAgreement ? StepConnect : StepLanguage;

@@ -36,13 +36,14 @@ struct ProductVariant {
   Rgb buttonColour;    // drawn buttons and the progress bar
 
   LanguageTableSet tableSet;
-  int tableLineCount;      // lines of every language table
-  int agreementFirstLine;  // the agreement text: these lines of the table
-  int agreementLastLine;
+  int tableLineCount;  // lines of every language table; the agreement runs to the last
 
   bool traceSoftwareInformation;  // "Information About Software" block at initialisation
   bool traceEachProgressCall;     // a line per erase, transfer, check and boot-strap report
 };
+
+// The agreement's first text line in both programs (its heading).
+constexpr int kAgreementFirstLine = 66;
 
 extern const ProductVariant kR10Variant;
 extern const ProductVariant kR05Variant;
@@ -52,6 +53,8 @@ extern const ProductVariant kR05Variant;
 const ProductVariant& productVariant();
 void setProductVariant(const ProductVariant& variant);
 
-// The step the front end shows first, and the one a successful initialisation enters.
+// The step the front end shows first, the one an accepted agreement enters,
+// and the one a successful initialisation enters.
 int firstStep();
+int stepAfterAgreement();
 int stepAfterInitialisation();

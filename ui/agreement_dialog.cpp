@@ -94,7 +94,7 @@ void CAgreementDlg::paintEvent(QPaintEvent*) {
   painter.setFont(screenFont(14, 400));
   painter.setPen(Qt::black);
   const ProductVariant& variant = productVariant();
-  for (int n = variant.agreementFirstLine; n <= variant.agreementLastLine; ++n) {
+  for (int n = kAgreementFirstLine; n <= variant.tableLineCount; ++n) {
     screen::drawTextAt(painter, rtl ? 418 : 12, 37 + 18 * (n - 66), screen::text(n),
                        rtl ? Align::Right : Align::Left);
   }
