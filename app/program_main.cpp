@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/cli_options.h"
-#include "cli/exit_status.h"
+#include "host/run_status.h"
 #include "cli/terminal_front_end.h"
 #include "host/product_variant.h"
 #ifdef UPDATETOOL_WITH_WINDOW

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/exit_status.h"
+#include "host/run_status.h"
 #include "host/carried_software.h"
 #include "host/port_listing.h"
 #include "host/program_path.h"

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "cli/event_queue.h"
-#include "cli/exit_status.h"
+#include "host/run_status.h"
 #include "cli/information_commands.h"
 #include "cli/language_choice.h"
 #include "cli/signal_guard.h"

@@ -4,5 +4,5 @@
 
 #include "cli/cli_options.h"
 
-// Runs one update; returns the exit status (cli/exit_status.h).
+// Runs one update; returns the exit status (host/run_status.h).
 int runTerminalFrontEnd(const CliOptions& options);

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/cli_options.h"
-#include "cli/exit_status.h"
+#include "host/run_status.h"
 #include "host/front_end_steps.h"
 #include "host/host_threads.h"
 #include "host/host_timings.h"

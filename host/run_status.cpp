@@ -1,4 +1,4 @@
-#include "cli/exit_status.h"
+#include "host/run_status.h"
 
 #include "host/product_variant.h"
 
