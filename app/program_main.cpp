@@ -10,12 +10,16 @@
 #include "host/run_status.h"
 #include "cli/terminal_front_end.h"
 #include "host/product_variant.h"
+#include "platform/ending_signals.h"
 #ifdef UPDATETOOL_WITH_WINDOW
 #include "ui/run_window.h"
 #endif
 
 int programMain(int argc, char** argv, const ProductVariant& variant) {
   setProductVariant(variant);
+  // A closed output (a pipe whose reader went away) must not end a run that
+  // may be changing a phone: its writes fail, and the run goes on.
+  platform::IgnoreBrokenPipes();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   CliOptions options;
   std::string error;

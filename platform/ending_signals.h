@@ -1,0 +1,42 @@
+// The signals with which a terminal, a desktop or another program asks a
+// program to end or to stop: Ctrl-C, Ctrl-\, Ctrl-Z, a closed terminal, a
+// kill, and a background run touching its terminal. A front end hears them on
+// a thread of its own and decides; none of them ends or stops the program by
+// itself once the watcher runs.
+#pragma once
+
+#include <functional>
+#include <thread>
+
+namespace platform {
+
+// A write to a closed pipe or socket fails with EPIPE instead of ending the
+// program. Call once at the start.
+void IgnoreBrokenPipes();
+
+// "SIGINT", "SIGTSTP", ...
+const char* EndingSignalName(int signal);
+
+class EndingSignalWatcher {
+ public:
+  // Blocks SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN and SIGTTOU in the
+  // calling thread, and so in every thread started afterwards: construct it
+  // before the program starts any thread (the window's toolkit included).
+  // `onSignal` runs on the watcher's thread, once per signal.
+  explicit EndingSignalWatcher(std::function<void(int)> onSignal);
+  // Stops the watcher's thread; the signals stay blocked, so one arriving
+  // afterwards waits unheard instead of ending the program.
+  ~EndingSignalWatcher();
+  EndingSignalWatcher(const EndingSignalWatcher&) = delete;
+  EndingSignalWatcher& operator=(const EndingSignalWatcher&) = delete;
+
+ private:
+  void watch();
+
+  std::function<void(int)> onSignal_;
+  int signalFd_ = -1;
+  int stopFd_ = -1;  // an eventfd: no signal of anyone's can end the watcher
+  std::thread thread_;
+};
+
+}  // namespace platform
