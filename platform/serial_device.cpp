@@ -11,6 +11,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "platform/serial_device_table.h"
 #include "platform/serial_line_speed.h"
 
 namespace platform {
@@ -88,6 +89,11 @@ std::unique_ptr<SerialDevice> SerialDevice::open(const std::string& path, OpenEr
   // layers of this process; TIOCEXCL keeps out openers that do not lock.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     reason = errno == EWOULDBLOCK ? OpenError::Busy : OpenError::Failed;
+    ::close(fd);
+    return nullptr;
+  }
+  if (!IsTheRunsDevice(path, fd, nullptr)) {
+    reason = OpenError::DeviceChanged;
     ::close(fd);
     return nullptr;
   }

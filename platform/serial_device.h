@@ -18,6 +18,7 @@ enum class OpenError {
   Busy,              // held by another opener (this process or another one)
   Failed,            // any other reason (not a terminal, ...)
   PermissionDenied,  // the user may not open the device (describeOpenFailure says why)
+  DeviceChanged,     // the path stands for another device than the one the run checked
 };
 
 // Result of a read: the bytes that arrived within the time-out, and whether
@@ -33,6 +34,8 @@ class SerialDevice {
   // Opens `path` for reading and writing, exclusively (flock LOCK_EX|LOCK_NB
   // and TIOCEXCL), in raw mode: 8 data bits, no parity, 1 stop bit, no flow
   // control, 9600 baud, RTS on and DTR off. nullptr on failure, with the reason.
+  // A path of the run's ports opens only while it stands for the device the
+  // run identified there (nothing is written to another one).
   static std::unique_ptr<SerialDevice> open(const std::string& path, OpenError* error);
 
   ~SerialDevice();  // closes the device and releases the lock

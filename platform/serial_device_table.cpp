@@ -8,12 +8,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <strings.h>
 
 namespace platform {
 namespace {
-
-constexpr int kPortCount = 12;
 
 std::vector<SerialTableEntry> readTableFile(const std::string& path) {
   std::vector<SerialTableEntry> table;
@@ -116,15 +113,6 @@ std::vector<SerialTableEntry> ReadSerialDeviceTable() {
   const char* file = std::getenv("UPDATETOOL_SERIALCOMM");
   if (file && *file) return readTableFile(file);
   return DeriveSerialDeviceTable("/sys/class/tty");
-}
-
-std::optional<std::string> SerialDevicePath(int portIndex) {
-  if (portIndex < 0 || portIndex >= kPortCount) return std::nullopt;
-  const std::string wanted = "COM" + std::to_string(portIndex + 1);
-  for (const SerialTableEntry& entry : ReadSerialDeviceTable()) {
-    if (strcasecmp(entry.portName.c_str(), wanted.c_str()) == 0) return entry.devicePath;
-  }
-  return std::nullopt;
 }
 
 }  // namespace platform

@@ -3,6 +3,12 @@
 // entry per line "DEVICE-NAME PORT-NAME DEVICE-PATH"; blank lines and lines
 // starting with '#' ignored) or, without it, from the system's serial devices
 // (docs/serial-devices.md gives the derivation).
+//
+// A run works on its own view of that table, the run's ports: read when the
+// run starts and again when it looks for ports anew, with every device
+// keeping the COM name it was first seen with for the whole run, and with the
+// device behind each name identified once, so that an open finds out when a
+// name has come to stand for another device.
 #pragma once
 
 #include <optional>
@@ -17,14 +23,49 @@ struct SerialTableEntry {
   std::string devicePath;  // e.g. "/dev/ttyUSB0"
 };
 
+// The system's table as it stands now.
 std::vector<SerialTableEntry> ReadSerialDeviceTable();
 
 // The table derived from a sysfs tty class folder (normally /sys/class/tty),
 // as ReadSerialDeviceTable does without UPDATETOOL_SERIALCOMM.
 std::vector<SerialTableEntry> DeriveSerialDeviceTable(const std::string& sysClassTty);
 
-// Device path of port index 0..11 (COM1..COM12); nothing when the table has no
-// such port or the index is out of range.
+// ---------------------------------------------------------------------------
+// The run's ports.
+
+// A device the system's table gained or lost since it was last read.
+struct PortTableChange {
+  std::string portName;
+  std::string devicePath;
+  bool came = false;  // false: it went
+};
+
+// Starts the run's ports from the system's table: every entry as it stands,
+// its device identified now.
+void StartRunPorts();
+
+// Reads the system's table again. A device seen before keeps its name (also
+// after it went and came back); a device seen for the first time keeps the
+// name the table gives it when no other device of the run had that name, and
+// otherwise gets the lowest free name COM1..COM12. Returns what came and went.
+std::vector<PortTableChange> RefreshRunPorts();
+
+// The run's ports the system's table lists now, in the table's order (the
+// port discovery's rules still decide which of them are offered).
+std::vector<SerialTableEntry> RunPorts();
+
+// Device path of port index 0..11 (COM1..COM12) in the run's ports (read once
+// when the run has not started them); nothing when the run has no such port or
+// the index is out of range.
 std::optional<std::string> SerialDevicePath(int portIndex);
+
+// Whether the device open on `fd` is the one the run identified for `path`.
+// A path the run does not know, or whose device was missing when it was
+// looked at (and is now identified by this open), passes. When not, the change
+// is remembered for ChangedDevices() and `why` says what changed.
+bool IsTheRunsDevice(const std::string& path, int fd, std::string* why);
+
+// Lines for the owner, one per port whose device was found changed at an open.
+std::vector<std::string> ChangedDevices();
 
 }  // namespace platform

@@ -2,6 +2,9 @@
 // from the system's tty class.
 #include "platform/serial_device_table.h"
 
+#include "platform/serial_device.h"
+#include "support/pty_peer.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,6 +105,101 @@ TEST(SerialDeviceTable, DerivedFromPresentSerialDevicesInAStableOrder) {
   };
   EXPECT_EQ(got, expected);
   EXPECT_TRUE(DeriveSerialDeviceTable((root / "missing").string()).empty());
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// The run's ports over pseudo-terminals: a table file whose entries name
+// links, so that a test can make a name stand for another device.
+class RunPortsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(first_.ok() && second_.ok());
+    setenv("UPDATETOOL_SERIALCOMM", table_.c_str(), 1);
+  }
+  void TearDown() override { unsetenv("UPDATETOOL_SERIALCOMM"); }
+
+  std::string Link(const std::string& name, const std::string& target) {
+    const fs::path link = dir_.path() / name;
+    fs::remove(link);
+    fs::create_symlink(target, link);
+    return link.string();
+  }
+  void Table(const std::string& text) { writeFile(table_, text); }
+
+  TempDir dir_;
+  fs::path table_ = dir_.path() / "serialcomm";
+  testsupport::PtyPeer first_;
+  testsupport::PtyPeer second_;
+};
+
+TEST_F(RunPortsTest, DevicesKeepTheirNamesAndANewOneTakesAFreeName) {
+  Table("\\Device\\Serial0 COM1 " + first_.slavePath() + "\n");
+  StartRunPorts();
+  EXPECT_EQ(SerialDevicePath(0), first_.slavePath());
+
+  // An adapter plugged in: it comes with the name the table gives it.
+  Table("\\Device\\Serial0 COM1 " + first_.slavePath() + "\n\\Device\\Serial1 COM2 " + second_.slavePath() + "\n");
+  std::vector<PortTableChange> changes = RefreshRunPorts();
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].portName, "COM2");
+  EXPECT_TRUE(changes[0].came);
+
+  // The first one pulled, and the table now calls the second one COM1 (as
+  // the system's order would): the second keeps COM2, COM1 stays reserved.
+  Table("\\Device\\Serial0 COM1 " + second_.slavePath() + "\n");
+  changes = RefreshRunPorts();
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].portName, "COM1");
+  EXPECT_FALSE(changes[0].came);
+  EXPECT_EQ(SerialDevicePath(0), std::nullopt);
+  EXPECT_EQ(SerialDevicePath(1), second_.slavePath());
+
+  // Plugged in again, the first one has its name back.
+  Table("\\Device\\Serial0 COM1 " + first_.slavePath() + "\n\\Device\\Serial1 COM2 " + second_.slavePath() + "\n");
+  changes = RefreshRunPorts();
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_TRUE(changes[0].came);
+  EXPECT_EQ(SerialDevicePath(0), first_.slavePath());
+}
+
+TEST_F(RunPortsTest, AnOpenRefusesAnotherDeviceBehindTheName) {
+  const std::string link = Link("com1", first_.slavePath());
+  Table("\\Device\\Serial0 COM1 " + link + "\n");
+  StartRunPorts();
+  OpenError error = OpenError::None;
+  EXPECT_NE(SerialDevice::open(link, &error), nullptr) << "the device the run identified";
+
+  Link("com1", second_.slavePath());
+  EXPECT_EQ(SerialDevice::open(link, &error), nullptr);
+  EXPECT_EQ(error, OpenError::DeviceChanged);
+  EXPECT_TRUE(second_.drain(50).empty()) << "nothing reached the other device";
+  const std::vector<std::string> changed = ChangedDevices();
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_NE(changed[0].find("COM1 (" + link + ") stands for another device now: " + second_.slavePath()),
+            std::string::npos)
+      << changed[0];
+
+  // Read again, the table shows it as what it is: another device, under a free name.
+  const std::vector<PortTableChange> changes = RefreshRunPorts();
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(SerialDevicePath(0), std::nullopt);
+  EXPECT_EQ(SerialDevicePath(1), link);
+}
+
+TEST_F(RunPortsTest, ADeviceMissingAtTheStartIsIdentifiedWhenItAppears) {
+  const std::string link = (dir_.path() / "late").string();
+  Table("\\Device\\Serial0 COM1 " + link + "\n");
+  StartRunPorts();
+  Link("late", first_.slavePath());
+  EXPECT_TRUE(RefreshRunPorts().empty()) << "the same entry, not a new device";
+  EXPECT_NE(SerialDevice::open(link, nullptr), nullptr);
+  Link("late", second_.slavePath());
+  EXPECT_EQ(SerialDevice::open(link, nullptr), nullptr) << "identified by the first open";
 }
 
 }  // namespace
