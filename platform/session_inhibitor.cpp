@@ -11,12 +11,11 @@
 namespace platform {
 namespace {
 
-constexpr const char* kWhat = "shutdown:sleep";
 constexpr const char* kMode = "block";
 
 // One request over a connection of its own; the lock lives in the returned
 // descriptor, not in the connection, so the connection is closed at once.
-int requestLock(const std::string& who, const std::string& why, uint32_t timeoutMs,
+int requestLock(const std::string& what, const std::string& who, const std::string& why, uint32_t timeoutMs,
                 std::string* status) {
   std::string reason;
   sd_bus* bus = system_bus::Open(&reason);
@@ -29,7 +28,7 @@ int requestLock(const std::string& who, const std::string& why, uint32_t timeout
   int r = sd_bus_message_new_method_call(bus, &call, "org.freedesktop.login1",
                                          "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
                                          "Inhibit");
-  if (r >= 0) r = sd_bus_message_append(call, "ssss", kWhat, who.c_str(), why.c_str(), kMode);
+  if (r >= 0) r = sd_bus_message_append(call, "ssss", what.c_str(), who.c_str(), why.c_str(), kMode);
   if (r >= 0) answer = system_bus::Call(bus, call, timeoutMs, &reason);
   int fd = -1;
   if (answer == nullptr) {
@@ -40,7 +39,7 @@ int requestLock(const std::string& who, const std::string& why, uint32_t timeout
     int received = -1;
     // The descriptor belongs to the message: keep a copy of our own.
     if (sd_bus_message_read(answer, "h", &received) >= 0) fd = fcntl(received, F_DUPFD_CLOEXEC, 3);
-    *status = fd >= 0 ? std::string("held (") + kWhat + ", " + kMode + ")"
+    *status = fd >= 0 ? "held (" + what + ", " + kMode + ")"
                       : "not held: no lock descriptor in the answer";
   }
   sd_bus_message_unref(answer);
@@ -65,7 +64,7 @@ SessionInhibitor::SessionInhibitor(uint32_t callTimeoutMs) : impl_(std::make_uni
 
 SessionInhibitor::~SessionInhibitor() { release(); }
 
-bool SessionInhibitor::acquire(const std::string& who, const std::string& why,
+bool SessionInhibitor::acquire(const std::string& what, const std::string& who, const std::string& why,
                                std::string* status) {
   std::string ignored;
   std::string& text = status ? *status : ignored;
@@ -74,7 +73,7 @@ bool SessionInhibitor::acquire(const std::string& who, const std::string& why,
     text = "already held";
     return true;
   }
-  impl_->fd = requestLock(who, why, impl_->callTimeoutMs, &text);
+  impl_->fd = requestLock(what, who, why, impl_->callTimeoutMs, &text);
   return impl_->fd >= 0;
 }
 

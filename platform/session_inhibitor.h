@@ -13,6 +13,11 @@ namespace platform {
 // accepts the connection but never answers must not hold up the update.
 constexpr uint32_t kInhibitCallTimeoutMs = 2000;
 
+// What is held: in the steps that must not be broken off, shut-down and sleep;
+// while the phone is being changed, also the lid switch's action and idling.
+constexpr const char* kInhibitSessionEnd = "shutdown:sleep";
+constexpr const char* kInhibitWhilePhoneChanges = "shutdown:sleep:handle-lid-switch:idle";
+
 class SessionInhibitor {
  public:
   SessionInhibitor();
@@ -21,9 +26,10 @@ class SessionInhibitor {
   SessionInhibitor(const SessionInhibitor&) = delete;
   SessionInhibitor& operator=(const SessionInhibitor&) = delete;
 
-  // Takes the lock (what "shutdown:sleep", mode "block") unless it is held.
-  // True when it is held afterwards; `status` says what happened, for the trace.
-  bool acquire(const std::string& who, const std::string& why, std::string* status);
+  // Takes the lock (mode "block") for `what` (a kInhibit... value) unless one
+  // is held. True when it is held afterwards; `status` says what happened, for
+  // the trace.
+  bool acquire(const std::string& what, const std::string& who, const std::string& why, std::string* status);
   // Releases the lock if held.
   void release();
   bool held() const;
