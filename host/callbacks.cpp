@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/phone_change.h"
 #include "host/product_variant.h"
 #include "host/shared_state.h"
 #include "host/trace.h"
@@ -183,7 +184,10 @@ int onSoftwareInfo(uint16_t, const dlx::ProductInfo* phone, const dlx::ProductIn
     HOST_TRACE("Information about Software File:\r\n");
     if (file != nullptr) traceProductBlock(*file);
   }
-  return 1;
+  // What follows in the session changes the phone (its status record, the
+  // restart into the loader): the span begins here, unless the program is
+  // already ending on a signal, when the phone is left as it is.
+  return beginPhoneChange() ? 1 : 0;
 }
 
 dlx::UpdateCallbacks hostUpdateCallbacks() {

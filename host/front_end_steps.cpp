@@ -6,11 +6,12 @@
 #include "host/shared_state.h"
 #include "host/trace.h"
 
-void beginSearch() {
+void beginSearch(int onlyPort) {
   if (!errorLine1().empty()) {
     setErrorLine1({});
     setErrorLine2({});
   }
+  searchOnlyPort.store(onlyPort, std::memory_order_relaxed);
   UpdateStep.store(StepLookingForMobile, std::memory_order_relaxed);
   progressPercent.store(0.0f, std::memory_order_relaxed);
 }

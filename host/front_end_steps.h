@@ -8,8 +8,9 @@
 #include <vector>
 
 // Continue on the connection screen: clears a shown error, enters
-// StepLookingForMobile with the progress at 0. The caller starts workerThread.
-void beginSearch();
+// StepLookingForMobile with the progress at 0. The search probes every port,
+// or only `onlyPort` (0..11) when one is given. The caller starts workerThread.
+void beginSearch(int onlyPort = -1);
 
 // Continue on the port choice with the chosen entry ("COM3"). False when no
 // entry was chosen (traced; nothing changes). Otherwise enters

@@ -1,8 +1,8 @@
 #include "host/port_claim.h"
 
 #include <memory>
+#include <mutex>
 #include <optional>
-#include <string>
 
 #include "host/trace.h"
 #include "platform/port_lock.h"
@@ -10,25 +10,47 @@
 
 namespace {
 
-// Only the worker thread claims and releases.
-std::unique_ptr<platform::PortLock>& claimed() {
-  static std::unique_ptr<platform::PortLock>* lock = new std::unique_ptr<platform::PortLock>;
-  return *lock;
+struct Claims {
+  std::mutex mutex;
+  int runPort = -1;
+  std::unique_ptr<platform::PortLock> runLock;     // the run's own port
+  std::unique_ptr<platform::PortLock> searchLock;  // the port being probed or updated
+};
+
+Claims& claims() {
+  static Claims* theClaims = new Claims;
+  return *theClaims;
 }
 
 }  // namespace
 
+bool holdPortForRun(int port, const std::string& devicePath, std::string* holder) {
+  Claims& c = claims();
+  std::lock_guard lock(c.mutex);
+  c.runLock = platform::PortLock::tryAcquire(devicePath, holder);
+  if (!c.runLock) return false;
+  c.runPort = port;
+  return true;
+}
+
 bool claimPortForSearch(int port) {
-  claimed().reset();
+  Claims& c = claims();
+  std::lock_guard lock(c.mutex);
+  c.searchLock.reset();
+  if (port == c.runPort) return true;
   const std::optional<std::string> path = platform::SerialDevicePath(port);
   if (!path) return true;
   std::string holder;
-  claimed() = platform::PortLock::tryAcquire(*path, &holder);
-  if (claimed()) return true;
+  c.searchLock = platform::PortLock::tryAcquire(*path, &holder);
+  if (c.searchLock) return true;
   if (traceEnabled()) {
     traceAppend("COM%d is in use by another run%s%s.\r\n", port + 1, holder.empty() ? "" : ", ", holder.c_str());
   }
   return false;
 }
 
-void releasePortClaim() { claimed().reset(); }
+void releasePortClaim() {
+  Claims& c = claims();
+  std::lock_guard lock(c.mutex);
+  c.searchLock.reset();
+}

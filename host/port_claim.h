@@ -1,11 +1,19 @@
-// The search's share of the one-run-per-port rule: a port another run holds
-// (its run lock, platform/port_lock.h) is passed over, and the port being
-// probed is held until the search moves on or the update on it ends.
+// The one-run-per-port rule (the run locks of platform/port_lock.h): a run
+// started for one port holds that port from its start to its end; a search
+// passes over a port another run holds, and holds the port being probed until
+// it moves on or the update on it ends.
 #pragma once
 
-// True when `port` (0..11) may be probed: its run lock is now ours (or lock
-// files cannot be used here). Lets go of the port claimed before.
+#include <string>
+
+// The run's own port (--port): takes its lock for the rest of the run. False
+// when another run holds it (`holder` names it, when known).
+bool holdPortForRun(int port, const std::string& devicePath, std::string* holder);
+
+// True when `port` (0..11) may be probed: the run's own port, or its run lock
+// is now ours (or lock files cannot be used here). Lets go of the port
+// claimed before.
 bool claimPortForSearch(int port);
 
-// Lets go of the claimed port.
+// Lets go of the port the search claimed.
 void releasePortClaim();

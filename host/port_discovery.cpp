@@ -77,7 +77,11 @@ bool isPlausibleDeviceName(const char* name) {
 
 }  // namespace
 
-bool IdentifyComPort(const char* deviceName, const char* portName) {
+namespace {
+
+// The discovery's rules for one table entry; marks the port present. The
+// start-up traces each port it identifies.
+bool identifyPort(const char* deviceName, const char* portName, bool trace) {
   if (deviceName == nullptr || portName == nullptr) return false;
   if (std::strstr(portName, "COM") == nullptr || !isPlausibleDeviceName(deviceName)) return false;
   for (int port = 0; port < dlx::kPortCount; ++port) {
@@ -85,26 +89,46 @@ bool IdentifyComPort(const char* deviceName, const char* portName) {
     if (name != portName) continue;
     bool wasPresent = false;
     if (!portPresent[port].compare_exchange_strong(wasPresent, true)) return false;
-    if (traceEnabled()) traceAppend("COM%d identified\r\n", port + 1);
+    if (trace && traceEnabled()) traceAppend("COM%d identified\r\n", port + 1);
     return true;
   }
   return false;
 }
 
-int enumerateComPorts() {
+// Runs every entry of the run's ports through the rules, in table order.
+int applyDiscoveryRules(bool trace) {
   for (auto& present : portPresent) present.store(false);
-  const std::vector<platform::SerialTableEntry> table = platform::ReadSerialDeviceTable();
+  const std::vector<platform::SerialTableEntry> table = platform::RunPorts();
   int found = 0;
   for (std::size_t index = 0; index < table.size() && found < dlx::kPortCount &&
                               index < static_cast<std::size_t>(kMaxTableIndices);
        ++index) {
     const std::string deviceName = table[index].deviceName.substr(0, kDeviceNameChars);
     const std::string portName = table[index].portName.substr(0, kPortNameChars);
-    if (traceEnabled()) {
+    if (trace && traceEnabled()) {
       traceAppend("%d.RegName: %s  Value:%s\r\n", static_cast<int>(index) + 1, deviceName.c_str(),
                   portName.c_str());
     }
-    if (IdentifyComPort(deviceName.c_str(), portName.c_str())) ++found;
+    if (identifyPort(deviceName.c_str(), portName.c_str(), trace)) ++found;
   }
   return found;
+}
+
+}  // namespace
+
+bool IdentifyComPort(const char* deviceName, const char* portName) { return identifyPort(deviceName, portName, true); }
+
+int enumerateComPorts() {
+  platform::StartRunPorts();
+  return applyDiscoveryRules(true);
+}
+
+void refreshComPorts() {
+  for (const platform::PortTableChange& change : platform::RefreshRunPorts()) {
+    if (traceEnabled()) {
+      traceAppend("Serial device table: %s %s (%s).\r\n", change.portName.c_str(), change.came ? "came" : "went",
+                  change.devicePath.c_str());
+    }
+  }
+  portCount.store(applyDiscoveryRules(false), std::memory_order_relaxed);
 }

@@ -1,6 +1,7 @@
 #include "host/run_status.h"
 
 #include "host/product_variant.h"
+#include "platform/serial_device_table.h"
 
 int exitStatusForNotification(uintptr_t wParam, intptr_t lParam) {
   // R10 reports a failed initialisation with code 0, R05 with code 1.
@@ -18,4 +19,10 @@ int exitStatusForNotification(uintptr_t wParam, intptr_t lParam) {
     case 8: return kExitSuccess;
     default: return kExitUnexpectedNotice;
   }
+}
+
+int runExitStatus(uintptr_t wParam, intptr_t lParam) {
+  const int status = exitStatusForNotification(wParam, lParam);
+  const bool failedOnAPort = status >= kExitNoPhone && status <= kExitTestFailed;
+  return failedOnAPort && !platform::ChangedDevices().empty() ? kExitDeviceChanged : status;
 }

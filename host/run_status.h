@@ -1,4 +1,6 @@
-// How a terminal run ended, as its exit status. Documented in --help and the README.
+// How a run ended, as the program's exit status: the terminal front end and
+// the window end with the same status for the same outcome. Documented in
+// --help, the README and the manual page.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +17,15 @@ enum ExitStatus : int {
   kExitUpdateFailed = 24,
   kExitTestFailed = 25,            // the new software did not answer its test
   kExitPortInUse = 26,             // --port: another run works on that port
+  kExitDeviceChanged = 27,         // the port's device changed during the run; the update stopped
   kExitAgreementDeclined = 30,     // declined, or not answered without a terminal
-  kExitInterrupted = 31,           // ended by a signal outside the critical steps
+  kExitInterrupted = 31,           // ended by a signal before the phone was being changed
+  kExitContinueDeclined = 32,      // Continue declined, or no answer (end of input) at its prompt
 };
 
 // The status a final notification stands for.
 int exitStatusForNotification(uintptr_t wParam, intptr_t lParam);
+
+// The status of a run that ended with that notification: a failure on a port
+// whose device changed during the run is kExitDeviceChanged.
+int runExitStatus(uintptr_t wParam, intptr_t lParam);

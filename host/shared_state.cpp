@@ -19,6 +19,7 @@ std::atomic<uint16_t> phoneVoltage{0};
 std::atomic<bool> softwareInfoKnown{false};
 std::atomic<bool> repaintRequested{false};
 std::atomic<bool> manualMode{false};
+std::atomic<int> searchOnlyPort{-1};
 std::atomic<bool> updateFailed{false};
 std::atomic<bool> updateSucceeded{false};
 std::atomic<uint16_t> flashCode{0};
@@ -111,6 +112,7 @@ void resetSharedState() {
   softwareInfoKnown = false;
   repaintRequested = false;
   manualMode = false;
+  searchOnlyPort = -1;
   updateFailed = false;
   updateSucceeded = false;
   flashCode = 0;

@@ -55,6 +55,7 @@ extern std::atomic<uint16_t> phoneVoltage;     // mV
 extern std::atomic<bool> softwareInfoKnown;
 extern std::atomic<bool> repaintRequested;
 extern std::atomic<bool> manualMode;
+extern std::atomic<int> searchOnlyPort;      // the search probes only this port index; -1: every port
 extern std::atomic<bool> updateFailed;         // set once by the error callback (release)
 extern std::atomic<bool> updateSucceeded;      // set once by the success callback (release)
 extern std::atomic<uint16_t> flashCode;

@@ -4,9 +4,12 @@
 #include "host/host_threads.h"
 #include "host/host_timings.h"
 #include "host/modem_manager_guard.h"
+#include "host/phone_change.h"
 #include "host/phone_probe.h"
 #include "host/port_claim.h"
+#include "host/port_discovery.h"
 #include "host/trace.h"
+#include "platform/serial_device_table.h"
 #include "texts/text_lines.h"
 
 namespace {
@@ -30,12 +33,28 @@ void progress(float value) { progressPercent.store(value, std::memory_order_rela
 
 uint32_t fastestSpeed(int port) { return dlx::ProbeComPort(port, kFastSpeed) == 1 ? kFastSpeed : kSearchSpeed; }
 
+// The worker's last word: the span in which the phone is being changed ends
+// with it (when it had begun), and the view is told.
+void finalNotice(NotificationSink* view, int code, intptr_t detail) {
+  endPhoneChange(code, detail);
+  view->postHostNotify(code, detail);
+}
+
+// A port whose device was found changed at an open explains the failure better
+// than the library's open error can: it takes the second error line.
+std::string changedDeviceLineOr(std::string secondLine) {
+  const std::vector<std::string> changed = platform::ChangedDevices();
+  if (changed.empty()) return secondLine;
+  HOST_TRACE("%s\r\n", changed.front().c_str());
+  return changed.front();
+}
+
 // The library's latest error as the error lines, the container released, the view told.
 int failWithLibraryError(NotificationSink* view, int code, intptr_t detail, std::string secondLine = {}) {
   composeErrorText(kChannel);
-  setErrorLine2(std::move(secondLine));
+  setErrorLine2(changedDeviceLineOr(std::move(secondLine)));
   dlx::ReleaseXbiContainer();
-  view->postHostNotify(code, detail);
+  finalNotice(view, code, detail);
   return 0;
 }
 
@@ -62,11 +81,15 @@ bool searchPhone(NotificationSink* view) {
   eraseTotal.store(0, std::memory_order_relaxed);
   transferTotal.store(0, std::memory_order_relaxed);
   bool found = false;
-  const int ports = portCount.load(std::memory_order_relaxed);
+  // Adapters plugged in (or pulled) since the table was last read count.
+  refreshComPorts();
+  const int onlyPort = searchOnlyPort.load(std::memory_order_relaxed);
+  const int ports = onlyPort >= 0 ? 1 : portCount.load(std::memory_order_relaxed);
   const float stepWidth = ports > 0 ? 100.0f / static_cast<float>(ports) : 100.0f;
   HOST_TRACE("Looking for mobile.\r\n");
   for (int port = 0; port < dlx::kPortCount; ++port) {
     if (!portPresent[port].load(std::memory_order_relaxed) || found) continue;
+    if (onlyPort >= 0 && port != onlyPort) continue;
     if (claimPortForSearch(port)) {
       keepModemManagerOff(port);
       found = ProbePhone(port, kSearchSpeed);
@@ -104,12 +127,12 @@ bool searchPhone(NotificationSink* view) {
       // The container stays read: the view offers a manual start.
       setErrorLine1({});
       setErrorLine2({});
-      view->postHostNotify(kSearchEnded, 1);
+      finalNotice(view, kSearchEnded, 1);
     } else {
       setErrorLine1(textLine(45));
       setErrorLine2(voltageText(voltage));
       dlx::ReleaseXbiContainer();
-      view->postHostNotify(kSearchEnded, 2);
+      finalNotice(view, kSearchEnded, 2);
     }
     return false;
   }
@@ -125,6 +148,13 @@ int runUpdate(NotificationSink* view) {
   transferTotal.store(kTransferTotalUntilKnown, std::memory_order_relaxed);
   if (phoneVoltage.load(std::memory_order_relaxed) > 0 || manualMode.load(std::memory_order_relaxed)) {
     HOST_TRACE("Begin transmission with %dBaud.\r\n", static_cast<int>(updateSpeed.load()));
+  }
+  // A manual start changes the phone from the loader's connection on; the
+  // normal path entered the span before the status record was written.
+  if (!beginPhoneChange()) {
+    // The program is ending on a signal that came before: nothing is started.
+    dlx::ReleaseXbiContainer();
+    return 0;
   }
   dlx::InstallUpdateCallbacks(hostUpdateCallbacks());
   const int port = portIndex.load(std::memory_order_relaxed);
@@ -151,7 +181,7 @@ int runUpdate(NotificationSink* view) {
   progress(100);
   hostSleepMs(hostTimings().finalStepWaitMs);
   UpdateStep.store(StepReady, std::memory_order_relaxed);
-  view->postHostNotify(kUpdateSucceeded, 0);
+  finalNotice(view, kUpdateSucceeded, 0);
   return 0;
 }
 

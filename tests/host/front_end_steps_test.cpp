@@ -1,6 +1,8 @@
 // The step changes and numbers every front end shares.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "cli/cli_options.h"
 #include "host/run_status.h"
 #include "host/front_end_steps.h"
@@ -158,6 +160,27 @@ TEST(CliOptions, ParseTheTerminalsCommandLine) {
   EXPECT_EQ(portIndexFromName("COM12"), 11);
   EXPECT_EQ(portIndexFromName("COM0"), -1);
   EXPECT_EQ(portIndexFromName("LPT1"), -1);
+}
+
+TEST(CliOptions, AManualStartIsAskedForWithItsPort) {
+  CliOptions options;
+  std::string error;
+  ASSERT_TRUE(parseCliOptions({"--cli", "--port", "COM2", "--manual"}, &options, &error)) << error;
+  EXPECT_TRUE(options.manual);
+  EXPECT_FALSE(parseCliOptions({"--cli", "--manual"}, &options, &error));
+  EXPECT_NE(error.find("--port"), std::string::npos) << error;
+}
+
+TEST(CliOptions, TheHelpListsEveryExitStatus) {
+  const std::string help = cliHelpText();
+  for (const int status : std::initializer_list<int>{kExitSuccess, kExitUnexpectedNotice, kExitUsage, 11, 12, 13, 14, 15, 16, kExitNoPhone,
+                           kExitBatteryLow, kExitPhoneCheckFailed, kExitStartRefused, kExitUpdateFailed,
+                           kExitTestFailed, kExitPortInUse, kExitDeviceChanged, kExitAgreementDeclined,
+                           kExitInterrupted, kExitContinueDeclined}) {
+    char row[8];
+    std::snprintf(row, sizeof row, "\n  %2d  ", status);
+    EXPECT_NE(help.find(row + 1), std::string::npos) << "status " << status;
+  }
 }
 
 TEST(CliOptions, ThePrintingCommandsAreTerminalCommandsAndJsonGoesWithThem) {
