@@ -27,6 +27,8 @@ bool parseCliOptions(const std::vector<std::string>& arguments, CliOptions* opti
       result.listPorts = true;
     } else if (argument == "--info") {
       result.info = true;
+    } else if (argument == "--manual") {
+      result.manual = true;
     } else if (argument == "--json") {
       result.json = true;
     } else if (argument == "--language") {
@@ -48,6 +50,10 @@ bool parseCliOptions(const std::vector<std::string>& arguments, CliOptions* opti
   }
   if (result.json && !result.listPorts && !result.info) {
     *error = "--json goes with --list-ports or --info";
+    return false;
+  }
+  if (result.manual && !result.port) {
+    *error = "--manual needs --port COMn: the port to start the update by hand on";
     return false;
   }
   // Both only print: they are terminal commands with or without --cli.
@@ -72,7 +78,7 @@ int portIndexFromName(const std::string& name) {
 
 std::string cliHelpText() {
   return R"(Usage: UpdateTool
-       UpdateTool --cli [--language NAME] [--accept-agreement] [--port COMn] [--yes]
+       UpdateTool --cli [--language NAME] [--accept-agreement] [--port COMn [--manual]] [--yes]
        UpdateTool --cli --list-ports [--json]
        UpdateTool --cli --info [--json]
 
@@ -86,11 +92,16 @@ Options:
   --cli                 run in the terminal instead of the window
   --language NAME       the language of the texts, by its English or its own name
                         ("German" or "Deutsch", any case); without it the language
-                        of the locale (LC_ALL, LC_MESSAGES or LANG), else English
+                        of the system's locale (LC_ALL, LC_MESSAGES or LANG), else
+                        English
   --accept-agreement    accept the end-user agreement without being asked
-  --port COMn           do not search: start the update by hand on COMn, as after
-                        "The mobile phone was not found!" (switch the phone on when asked)
-  --yes, -y             answer the Continue prompts without waiting for Enter
+  --port COMn           search for the phone on COMn only: the same identity check,
+                        battery rule and software checks as the search of every port
+  --manual              with --port: when no phone answers there, start the update
+                        by hand on that port (switch the phone on when asked)
+                        without being asked first
+  --yes, -y             answer the Continue prompts without waiting for Enter (it
+                        never starts an update by hand)
   --list-ports          list the serial device table as this program sees it (COM
                         name, device, present or ignored, USB vendor:product and
                         serial number) and end
@@ -100,17 +111,25 @@ Options:
   --json                print --list-ports or --info as JSON
   --help, -h            show this text
 
-While the phone is being written (and while the program starts) Ctrl-C, SIGTERM
-and SIGHUP are refused, and the session is kept from shutting down or sleeping.
+Ctrl-C, Ctrl-\, Ctrl-Z, a kill or a closed terminal end the program while the
+phone is untouched (status 31). From the moment the phone is being changed (its
+status record is written and it restarts into its loader, or a manual start
+connects to its loader) until the update has ended, they are refused: the update
+goes on, the program then ends by itself with the update's own status. A closed
+output (a pipe whose reader went away) stops the output, not the update. The
+session is kept from shutting down or sleeping meanwhile.
 When standard input is not a terminal, a question that still needs an answer ends
-the run: the agreement without --accept-agreement, the manual start without --port.
+the run: the agreement without --accept-agreement, the manual start without
+--manual.
 
 Several phones at once: run one UpdateTool --cli --port COMn per port. A run holds
 its port for as long as it runs and a second run on the same port is refused
-(exit status 26); the runs take turns for the connection step.
+(exit status 26); the runs take turns for the connection step of a manual start.
 
 Ports: COM1..COM12 come from the file named by UPDATETOOL_SERIALCOMM (lines
-"DEVICE-NAME COMn DEVICE-PATH") or from the system's serial devices.
+"DEVICE-NAME COMn DEVICE-PATH") or from the system's serial devices, read again
+at every search. A device keeps its COM name for the whole run, and the update
+stops (status 27) when a name comes to stand for another device.
 Texts are printed as UTF-8 in every language.
 A trace of the run is written to QuorTest.txt when that file exists in the
 working directory.
@@ -118,7 +137,7 @@ working directory.
 Exit status:
    0  the update was successful
    1  an unexpected notification ("Default Error")
-   2  the command line is wrong
+   2  the command line is wrong, or --port names no device
   11  initialisation: the update library could not be started
   12  initialisation: the software this program carries is unreadable
   13  initialisation: no memory for the update container
@@ -132,7 +151,9 @@ Exit status:
   24  the update failed
   25  the new software did not answer its test
   26  --port: another run works on that port
+  27  the port's device changed during the run: the update stopped
   30  the agreement was declined (or not answered without a terminal)
-  31  ended by a signal outside the critical steps
+  31  ended by a signal before the phone was being changed
+  32  Continue was declined, or standard input ended at a question
 )";
 }

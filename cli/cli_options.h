@@ -14,7 +14,8 @@ struct CliOptions {
   bool info = false;              // --info: describe the carried software and end
   bool json = false;              // --json: --list-ports and --info as JSON
   std::optional<std::string> language;  // --language NAME
-  std::optional<std::string> port;      // --port COMn: straight to the manual start
+  bool manual = false;            // --manual: with --port, start by hand when no phone answers there
+  std::optional<std::string> port;      // --port COMn: search that port only
 };
 
 // False with the reason on an unknown option or a missing value.

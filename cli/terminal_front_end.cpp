@@ -1,11 +1,12 @@
 #include "cli/terminal_front_end.h"
 
-#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -15,23 +16,27 @@
 #include "host/run_status.h"
 #include "cli/information_commands.h"
 #include "cli/language_choice.h"
-#include "cli/signal_guard.h"
 #include "cli/terminal_output.h"
 #include "doralex/doralex.h"
 #include "host/composed_lines.h"
+#include "host/ending_signal.h"
 #include "host/front_end_steps.h"
 #include "host/host_threads.h"
 #include "host/host_timings.h"
+#include "host/phone_change.h"
 #include "host/platform_trace.h"
+#include "host/port_claim.h"
+#include "host/port_discovery.h"
 #include "host/product_variant.h"
 #include "host/port_trouble.h"
 #include "host/program_path.h"
+#include "host/run_status.h"
 #include "host/screen_progress.h"
+#include "host/session_guard.h"
 #include "host/shared_state.h"
 #include "host/trace.h"
-#include "platform/port_lock.h"
+#include "platform/ending_signals.h"
 #include "platform/serial_device_table.h"
-#include "platform/session_inhibitor.h"
 #include "texts/text_lines.h"
 
 namespace {
@@ -40,46 +45,54 @@ constexpr auto kTick = std::chrono::milliseconds(100);
 
 using Out = TerminalOutput;
 
+// An answer at a prompt; the end of standard input is no answer.
+enum class Answer { kYes, kNo, kNoInput };
+
 class TerminalFrontEnd {
  public:
   explicit TerminalFrontEnd(const CliOptions& options)
       : options_(options), out_(stdout), stdinIsTerminal_(isatty(STDIN_FILENO) == 1) {}
 
   int run();
+  // An ending signal, on the watcher's thread.
+  void onSignal(int signal);
 
  private:
   // Waits for the host's next notification, keeping the screen, the
-  // progress and the session inhibitor up to date meanwhile.
+  // progress and the session guard up to date meanwhile.
   FrontEndEvent waitForNotification();
   void tick();
   void showStep(int step);
   std::vector<std::string> stepLines(int step) const;
   // Runs the initialisation thread to its notification; true when it succeeded.
   bool initialise(FrontEndEvent* notice);
+  // Runs the worker thread (search or manual start) to its notification.
+  FrontEndEvent runWorker();
   bool askAgreement();
   // A question answered with Enter (the first choice) or "2" (the second):
   // --yes and a standard input that is not a terminal answer `unattended`.
-  bool askContinue(const std::string& question, bool unattended);
-  std::optional<std::string> askPort();
+  Answer askContinue(const std::string& question, bool unattended);
+  // The port for a manual start: --port's, or asked at a terminal.
+  std::optional<std::string> manualStartPort(bool* noInput);
   int finish(const FrontEndEvent& notice);
-  // --port: takes the port for this run; false (with the message printed) when another run has it.
-  bool holdPort();
+  // --port: its device exists and is held for this run; otherwise the status to end with.
+  std::optional<int> takeOwnPort();
   void showPortTroubles();
-  void onSignal(int signal);
   void traceStart();
+  void tellOnce();
+  // Ends the program at once with `status`, from any thread.
+  [[noreturn]] void endNow(int status);
 
   const CliOptions& options_;
   TerminalOutput out_;
   bool stdinIsTerminal_;
   EventQueue events_;
-  platform::SessionInhibitor inhibitor_;
-  std::unique_ptr<platform::PortLock> portLock_;
-  bool inhibitWanted_ = false;
+  SessionGuard session_;
   int shownStep_ = -1;
   int shownCheckingPort_ = -1;
 };
 
-// Only the guard's thread and the front end's loop meet here.
+// Only the watcher's thread and the front end's run meet here.
 std::atomic<TerminalFrontEnd*> activeFrontEnd{nullptr};
 
 std::vector<std::string> textLines(std::initializer_list<int> numbers) {
@@ -105,6 +118,14 @@ std::string readAnswer(bool* ended) {
   *ended = !std::getline(std::cin, answer);
   while (!answer.empty() && (answer.back() == '\r' || answer.back() == ' ')) answer.pop_back();
   return answer;
+}
+
+std::string portName(int port) { return "COM" + std::to_string(port + 1); }
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+  return list.empty() ? "none" : list;
 }
 
 }  // namespace
@@ -138,17 +159,7 @@ void TerminalFrontEnd::showStep(int step) {
 
 void TerminalFrontEnd::tick() {
   const int step = UpdateStep.load(std::memory_order_relaxed);
-  const bool critical = isCriticalStep(step);
-  if (critical != inhibitWanted_) {
-    inhibitWanted_ = critical;
-    if (critical) {
-      std::string status;
-      inhibitor_.acquire("UpdateTool", "The phone's software is being written", &status);
-      if (traceEnabled()) traceLine(("Session inhibitor: " + status).c_str());
-    } else {
-      inhibitor_.release();
-    }
-  }
+  session_.follow(step);
   if (step != shownStep_) showStep(step);
   showPortTroubles();
   if (step == StepLookingForMobile) {
@@ -170,22 +181,33 @@ FrontEndEvent TerminalFrontEnd::waitForNotification() {
       tick();
       return *event;
     }
-    // A signal in a critical step: refused, as the window refuses to close.
-    out_.line("");
-    out_.lines(textLines({6, 7, 8}));
+    tellOnce();
   }
 }
 
+void TerminalFrontEnd::tellOnce() {
+  // The refusal the window shows as its dialog, and what happens instead.
+  out_.line("");
+  out_.lines(textLines({6, 7, 8}));
+  std::fprintf(stderr, "%s\n", kSignalRefusedNote);
+}
+
 void TerminalFrontEnd::onSignal(int signal) {
-  const int step = UpdateStep.load(std::memory_order_relaxed);
-  if (traceEnabled()) traceTimedLine(closeTraceText(step));
-  if (isCriticalStep(step)) {
-    events_.postSignal(signal);
-    return;
+  const EndingSignalVerdict verdict = judgeEndingSignal(signal);
+  switch (verdict) {
+    case EndingSignalVerdict::kDeferFirst: events_.postSignal(signal); return;
+    case EndingSignalVerdict::kDefer: return;
+    case EndingSignalVerdict::kEndNow:
+    case EndingSignalVerdict::kEndAfter: endNow(endingStatus(verdict));
   }
+}
+
+void TerminalFrontEnd::endNow(int status) {
   std::fputc('\n', stdout);
-  std::fflush(stdout);
-  _exit(kExitInterrupted);
+  std::fflush(nullptr);
+  // No waiting for a host thread that may be probing a port: the kernel closes
+  // the ports and drops the locks, the handlers of quick_exit the rest.
+  std::quick_exit(status);
 }
 
 bool TerminalFrontEnd::askAgreement() {
@@ -216,52 +238,50 @@ bool TerminalFrontEnd::askAgreement() {
   }
 }
 
-bool TerminalFrontEnd::askContinue(const std::string& question, bool unattended) {
-  if (options_.yes || !stdinIsTerminal_) return unattended;
+Answer TerminalFrontEnd::askContinue(const std::string& question, bool unattended) {
+  if (options_.yes || !stdinIsTerminal_) return unattended ? Answer::kYes : Answer::kNo;
   std::printf("%s ", question.c_str());
   std::fflush(stdout);
   bool ended = false;
   const std::string answer = lower(readAnswer(&ended));
-  if (ended) return false;
-  return answer.empty() || answer == "1" || answer == lower(Out::text(11));
+  if (ended) return Answer::kNoInput;
+  return answer.empty() || answer == "1" || answer == lower(Out::text(11)) ? Answer::kYes : Answer::kNo;
 }
 
-std::optional<std::string> TerminalFrontEnd::askPort() {
+std::optional<std::string> TerminalFrontEnd::manualStartPort(bool* noInput) {
+  *noInput = false;
+  if (options_.port) return portName(portIndexFromName(*options_.port));
+  // Adapters plugged in since the search count too.
+  refreshComPorts();
   const std::vector<std::string> ports = presentPortNames();
-  std::string list;
-  for (const std::string& port : ports) list += (list.empty() ? "" : ", ") + port;
-  out_.line("  " + list);
-  if (options_.port) {
-    const int wanted = portIndexFromName(*options_.port);
-    const std::string name = "COM" + std::to_string(wanted + 1);
-    if (std::find(ports.begin(), ports.end(), name) == ports.end()) {
-      out_.line(name + " is not among the ports found (" + list + ").");
-      return std::nullopt;
-    }
-    return name;
-  }
-  if (!stdinIsTerminal_ || ports.empty()) return std::nullopt;
+  out_.line("  " + joined(ports));
+  if (ports.empty()) return std::nullopt;
   for (;;) {
     std::printf("[%s]: ", ports.front().c_str());
     std::fflush(stdout);
     bool ended = false;
     const std::string answer = readAnswer(&ended);
-    if (ended) return std::nullopt;
+    if (ended) {
+      *noInput = true;
+      return std::nullopt;
+    }
     if (answer.empty()) return ports.front();
     const int index = portIndexFromName(answer);
-    const std::string name = "COM" + std::to_string(index + 1);
-    if (index >= 0 && std::find(ports.begin(), ports.end(), name) != ports.end()) return name;
+    if (index >= 0 && std::find(ports.begin(), ports.end(), portName(index)) != ports.end()) return portName(index);
   }
 }
 
 int TerminalFrontEnd::finish(const FrontEndEvent& notice) {
   if (UpdateStep.load(std::memory_order_relaxed) != shownStep_) tick();
-  const int status = exitStatusForNotification(notice.wParam, notice.lParam);
+  const int status = runExitStatus(notice.wParam, notice.lParam);
   // The update library opens the port itself: if that is what failed, the device says why.
   if (status != kExitSuccess && options_.port) notePortOpenFailure(portIndexFromName(*options_.port));
   showPortTroubles();
   out_.endProgress();
-  inhibitor_.release();
+  if (status == kExitDeviceChanged) {
+    for (const std::string& change : platform::ChangedDevices()) std::fprintf(stderr, "UpdateTool: %s\n", change.c_str());
+  }
+  session_.letGo();
   return status;
 }
 
@@ -272,19 +292,30 @@ void TerminalFrontEnd::showPortTroubles() {
   for (const std::string& trouble : troubles) out_.line(trouble);
 }
 
-bool TerminalFrontEnd::holdPort() {
+std::optional<int> TerminalFrontEnd::takeOwnPort() {
   const int port = portIndexFromName(*options_.port);
-  const std::string name = "COM" + std::to_string(port + 1);
+  const std::string name = portName(port);
   const std::optional<std::string> path = platform::SerialDevicePath(port);
-  if (!path) return true;  // the search for the port says it is missing
+  struct stat info {};
+  if (!path || ::stat(path->c_str(), &info) != 0) {
+    std::vector<std::string> names;
+    for (const platform::SerialTableEntry& entry : platform::RunPorts()) names.push_back(entry.portName);
+    if (!path) {
+      std::fprintf(stderr, "UpdateTool: --port %s names no port of this machine (its ports: %s; see --list-ports).\n",
+                   name.c_str(), joined(names).c_str());
+    } else {
+      std::fprintf(stderr, "UpdateTool: --port %s names %s, which does not exist: is the cable plugged in?\n",
+                   name.c_str(), path->c_str());
+    }
+    return kExitUsage;
+  }
   std::string holder;
-  portLock_ = platform::PortLock::tryAcquire(*path, &holder);
-  if (portLock_) return true;
+  if (holdPortForRun(port, *path, &holder)) return std::nullopt;
   std::fprintf(stderr,
                "UpdateTool: %s (%s) is in use by another UpdateTool run%s. Wait until it has ended, or "
                "start this run on another port.\n",
                name.c_str(), path->c_str(), holder.empty() ? "" : (", " + holder).c_str());
-  return false;
+  return kExitPortInUse;
 }
 
 void TerminalFrontEnd::traceStart() {
@@ -305,13 +336,23 @@ bool TerminalFrontEnd::initialise(FrontEndEvent* notice) {
   return notice->wParam == productVariant().initialisationSucceededCode && step == stepAfterInitialisation();
 }
 
+FrontEndEvent TerminalFrontEnd::runWorker() {
+  std::thread worker(workerThread, &events_);
+  const FrontEndEvent notice = waitForNotification();
+  worker.join();
+  applyHostNotification(notice.wParam, notice.lParam);
+  return notice;
+}
+
 int TerminalFrontEnd::run() {
   std::string error;
   if (!applyHostTimingsFromEnvironment(&error) || !applyLibraryTimingsFromEnvironment(&error)) {
     std::fprintf(stderr, "UpdateTool: %s\n", error.c_str());
     return kExitUsage;
   }
-  if (options_.port && !holdPort()) return kExitPortInUse;
+  if (options_.port) {
+    if (const std::optional<int> refused = takeOwnPort()) return *refused;
+  }
   startTrace();
   setProgramPath(ownProgramFile());
   traceStart();
@@ -320,57 +361,59 @@ int TerminalFrontEnd::run() {
     return kExitUsage;
   }
 
-  activeFrontEnd = this;
-  SignalGuard guard([](int signal) {
-    if (TerminalFrontEnd* frontEnd = activeFrontEnd.load()) frontEnd->onSignal(signal);
-  });
-
   // R10 initialises first and then asks for the agreement; R05 the other way round.
   FrontEndEvent notice{};
   if (firstStep() == StepInitialisation && !initialise(&notice)) return finish(notice);
 
   UpdateStep.store(StepLanguage, std::memory_order_relaxed);
   shownStep_ = StepLanguage;
-  if (!askAgreement()) {
-    inhibitor_.release();
-    return kExitAgreementDeclined;
-  }
+  if (!askAgreement()) return kExitAgreementDeclined;
   if (acceptAgreement() == StepInitialisation && !initialise(&notice)) return finish(notice);
   tick();
-  if (!askContinue("[" + Out::text(11) + "]", true)) return kExitInterrupted;
+  if (askContinue("[" + Out::text(11) + "]", true) != Answer::kYes) return kExitContinueDeclined;
 
-  std::optional<std::string> manualPort;
-  if (!options_.port) {
-    beginSearch();
-    std::thread search(workerThread, &events_);
-    notice = waitForNotification();
-    search.join();
-    if (applyHostNotification(notice.wParam, notice.lParam) != StepNoMobileFound) return finish(notice);
-    tick();
-    if (!options_.port && !askContinue("[1 = " + Out::text(11) + ", 2 = " + Out::text(12) + "]", false)) {
+  // --port limits the search to that port: the same probe, checks and refusals.
+  beginSearch(options_.port ? portIndexFromName(*options_.port) : -1);
+  notice = runWorker();
+  if (UpdateStep.load(std::memory_order_relaxed) != StepNoMobileFound || endingSignalDue()) return finish(notice);
+  tick();
+
+  // No phone answered: a manual start is made only when asked for.
+  if (!options_.manual) {
+    const Answer answer = askContinue("[1 = " + Out::text(11) + ", 2 = " + Out::text(12) + "]", false);
+    if (answer != Answer::kYes) {
       dlx::ReleaseXbiContainer();
-      return finish(notice);
+      return answer == Answer::kNoInput ? kExitContinueDeclined : finish(notice);
     }
   }
   offerManualStart();
   tick();
-  manualPort = askPort();
-  if (!manualPort) {
+  bool noInput = false;
+  const std::optional<std::string> port = manualStartPort(&noInput);
+  if (!port) {
     dlx::ReleaseXbiContainer();
-    return options_.port ? kExitUsage : finish(notice);
+    return noInput ? kExitContinueDeclined : finish(notice);
   }
-  beginManualStart(&*manualPort);
-  std::thread manual(workerThread, &events_);
-  notice = waitForNotification();
-  manual.join();
-  applyHostNotification(notice.wParam, notice.lParam);
-  return finish(notice);
+  beginManualStart(&*port);
+  return finish(runWorker());
 }
 
 int runTerminalFrontEnd(const CliOptions& options) {
   if (options.listPorts) return printPortList(options.json, stdout);
   if (options.info) return printCarriedSoftware(options.json, stdout);
+  // Heard before the first thread starts (the front end's own included), to the end of the run.
+  platform::EndingSignalWatcher watcher([](int signal) {
+    if (TerminalFrontEnd* running = activeFrontEnd.load()) {
+      running->onSignal(signal);
+      return;
+    }
+    // Before the run or after it: nothing of the phone's is at stake.
+    const EndingSignalVerdict verdict = onEndingSignal();
+    std::fflush(nullptr);
+    std::quick_exit(endingStatus(verdict));
+  });
   TerminalFrontEnd frontEnd(options);
+  activeFrontEnd = &frontEnd;
   const int status = frontEnd.run();
   activeFrontEnd = nullptr;
   return status;
