@@ -25,30 +25,29 @@ void NotificationRelay::detach() {
   receiver_ = nullptr;
 }
 
-HostThread::~HostThread() {
-  if (!thread_.joinable()) return;
-  if (running()) {
-    // The program is ending while the thread still works (a search, say);
-    // it keeps its relay alive and posts into the void.
-    thread_.detach();
-  } else {
-    thread_.join();
+void HostThread::start(Body body, std::shared_ptr<NotificationRelay> relay) {
+  {
+    std::lock_guard lock(running_->mutex);
+    ++running_->count;
   }
+  ++runningThreads;
+  std::thread([body, relay, running = running_] {
+    body(relay.get());
+    --runningThreads;
+    std::lock_guard lock(running->mutex);
+    --running->count;
+    running->ended.notify_all();
+  }).detach();
 }
 
-void HostThread::start(Body body, std::shared_ptr<NotificationRelay> relay) {
-  if (thread_.joinable()) thread_.join();
-  running_->store(true);
-  ++runningThreads;
-  thread_ = std::thread([body, relay, running = running_] {
-    body(relay.get());
-    running->store(false);
-    --runningThreads;
-  });
+bool HostThread::running() const {
+  std::lock_guard lock(running_->mutex);
+  return running_->count > 0;
 }
 
 void HostThread::join() {
-  if (thread_.joinable()) thread_.join();
+  std::unique_lock lock(running_->mutex);
+  running_->ended.wait(lock, [this] { return running_->count == 0; });
 }
 
 bool hostThreadRunning() { return runningThreads.load() > 0; }

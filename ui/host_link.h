@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -29,21 +30,26 @@ class NotificationRelay : public NotificationSink {
   Handler handler_;
 };
 
-// One host thread at a time (initialisation, then the worker, then perhaps
-// the worker again for a manual start).
+// The host threads the view starts (initialisation, then the worker, then
+// perhaps the worker again for a manual start). The GUI thread never waits for
+// one: each runs on its own and is let go; it has told the view all it had to
+// say by the time it ends.
 class HostThread {
  public:
   using Body = int (*)(NotificationSink*);
-  ~HostThread();
-  // Starts `body` with the relay; a thread that has ended is joined first.
+  // Starts `body` with the relay.
   void start(Body body, std::shared_ptr<NotificationRelay> relay);
-  bool running() const { return running_->load(); }
-  // Waits for the thread to end (tests).
+  bool running() const;
+  // Waits until no thread started here runs any more (tests).
   void join();
 
  private:
-  std::thread thread_;
-  std::shared_ptr<std::atomic<bool>> running_ = std::make_shared<std::atomic<bool>>(false);
+  struct Running {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int count = 0;
+  };
+  std::shared_ptr<Running> running_ = std::make_shared<Running>();
 };
 
 // True while any host thread of the process runs: the program ends without

@@ -6,6 +6,7 @@
 #include <QStatusBar>
 
 #include "host/front_end_steps.h"
+#include "host/phone_change.h"
 #include "host/product_variant.h"
 #include "host/shared_state.h"
 #include "host/trace.h"
@@ -61,9 +62,17 @@ void CMainFrame::place() {
   move(area.x() + area.width() / 2 - 225, area.y() + area.height() / 2 - decorationsHigh - 216);
 }
 
+namespace {
+
+// The critical steps refuse, and so does the span in which the phone is being
+// changed, which a manual start enters before its step is a critical one.
+bool mayNotEnd(int step) { return isCriticalStep(step) || phoneBeingChanged(); }
+
+}  // namespace
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
   const int step = UpdateStep.load(std::memory_order_relaxed);
-  if (isCriticalStep(step)) {
+  if (mayNotEnd(step)) {
     if (traceEnabled()) traceTimedLine(closeTraceText(step));
     CCloseDlg refusal(this);
     refusal.exec();
@@ -76,7 +85,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 }
 
 bool sessionMayEnd(QWidget* parent, bool mayInteract) {
-  if (!isCriticalStep(UpdateStep.load(std::memory_order_relaxed))) return true;
+  if (!mayNotEnd(UpdateStep.load(std::memory_order_relaxed))) return true;
   if (mayInteract) {
     CCloseDlg refusal(parent);
     refusal.exec();

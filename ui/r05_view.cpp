@@ -14,9 +14,12 @@
 #include "host/composed_lines.h"
 #include "host/front_end_steps.h"
 #include "host/host_threads.h"
+#include "host/phone_change.h"
 #include "host/platform_trace.h"
+#include "host/port_discovery.h"
 #include "host/product_variant.h"
 #include "host/program_path.h"
+#include "host/run_status.h"
 #include "host/screen_progress.h"
 #include "host/shared_state.h"
 #include "host/trace.h"
@@ -144,7 +147,7 @@ void CR05View::firstShow() {
   }
   startLanguageAndFont();
   progressPercent.store(0.0f, std::memory_order_relaxed);
-  guard_.follow(UpdateStep.load(std::memory_order_relaxed));
+  session_.follow(UpdateStep.load(std::memory_order_relaxed));
   if (!productVariant().initialisationAfterAgreement) startInitialisation();
 }
 
@@ -215,7 +218,7 @@ void CR05View::repaintView() {
   }
   readyPercentShown_ = false;
   updateStatusPanes();
-  guard_.follow(step);
+  session_.follow(step);
   update();
 }
 
@@ -326,6 +329,7 @@ void CR05View::mousePressEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
   if (!inRange(p.y(), 324, 366)) return;
   const int step = UpdateStep.load(std::memory_order_relaxed);
+  pressStep_ = step;
   bool set = false;
   if (step == StepLanguage && inRange(p.x(), 300, 380)) set = startPressed_ = true;
   if ((step == StepConnect || step == StepReady) && inRange(p.x(), 300, 380)) set = continuePressed_ = true;
@@ -373,6 +377,15 @@ void CR05View::mouseReleaseEvent(QMouseEvent* event) {
   }
 }
 
+void CR05View::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The second press of a double click counts as a press only on the screen
+  // its first click was made on: a double click on the no-phone screen's
+  // Continue must not go on to start a manual update from the port choice its
+  // first click opened.
+  if (UpdateStep.load(std::memory_order_relaxed) != pressStep_) return;
+  mousePressEvent(event);
+}
+
 void CR05View::mouseMoveEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
   const int step = UpdateStep.load(std::memory_order_relaxed);
@@ -393,7 +406,13 @@ void CR05View::onEnterKey() {
   if (UpdateStep.load(std::memory_order_relaxed) == StepLanguage && runAgreement()) onAgreementAccepted();
   if (UpdateStep.load(std::memory_order_relaxed) == StepConnect) startSearch();
   const int step = UpdateStep.load(std::memory_order_relaxed);
-  if (step == StepReady || step == StepNoMobileFound || step == StepManualStart) postClose();
+  if (step == StepNoMobileFound || step == StepManualStart) {
+    // Enter is Exit here: the container goes as with the drawn button.
+    dlx::ReleaseXbiContainer();
+    postClose();
+  } else if (step == StepReady) {
+    postClose();
+  }
 }
 
 bool CR05View::runAgreement() {
@@ -413,6 +432,8 @@ void CR05View::offerManualStart() {
   choiceList_->move(kListForPorts);
   choiceList_->show();
   ::offerManualStart();
+  // Adapters plugged in since the search are offered too.
+  refreshComPorts();
   fillChoiceList(choiceList_);
   repaintView();
 }
@@ -445,14 +466,19 @@ void CR05View::onHostNotify(uintptr_t wParam, intptr_t lParam) {
     attachPicture(model_, modelPicture_);
   }
   applyHostNotification(wParam, lParam);
+  const bool initialisationFailed = wParam == productVariant().initialisationFailedCode;
+  if (initialisationFailed || wParam >= 3) runStatus_ = runExitStatus(wParam, lParam);
   repaintView();
+  // A signal that came while the phone was being changed: the outcome is
+  // shown, and the program ends without waiting for Continue.
+  if (endingSignalDue()) emit endRequested(runStatus_);
 }
 
 void CR05View::onTimerTick() {
   progressBar_->setRange(0, 100);
   if (repaintRequested.load(std::memory_order_relaxed)) repaintView();
   const int step = UpdateStep.load(std::memory_order_relaxed);
-  guard_.follow(step);
+  session_.follow(step);
   auto showPercent = [&](int number) {
     const QRect before = percentRect_;
     shownPercent_ = number;

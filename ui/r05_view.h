@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/critical_step_guard.h"
+#include "host/session_guard.h"
 #include "ui/dib.h"
 #include "ui/host_link.h"
 
@@ -60,19 +60,24 @@ class CR05View : public QWidget {
   bool blinkOn() const { return blinkOn_; }
   int modelPicture() const { return modelPicture_; }
   int shownPercent() const { return shownPercent_; }
-  const CriticalStepGuard& criticalStepGuard() const { return guard_; }
+  SessionGuard& sessionGuard() { return session_; }
+  // The status the program ends with after the outcome shown so far (0 before any).
+  int runStatus() const { return runStatus_; }
   // Waits for the running host thread to end (tests).
   void joinHostThread() { hostThread_.join(); }
 
  signals:
   // A close request was posted to the main frame.
   void closeRequested();
+  // A signal asked the program to end, and now it may: with `status`.
+  void endRequested(int status);
 
  protected:
   void showEvent(QShowEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
@@ -99,7 +104,8 @@ class CR05View : public QWidget {
   ViewOptions options_;
   std::shared_ptr<NotificationRelay> relay_;
   HostThread hostThread_;
-  CriticalStepGuard guard_;
+  SessionGuard session_;
+  int runStatus_ = 0;
 
   CDib background_;
   CDib logo_;
@@ -109,6 +115,7 @@ class CR05View : public QWidget {
   bool startPressed_ = false;
   bool continuePressed_ = false;
   bool exitPressed_ = false;
+  int pressStep_ = -1;  // the step the last button press happened in
   bool blinkOn_ = false;
   bool shown_ = false;
   int shownPercent_ = 0;

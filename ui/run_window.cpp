@@ -10,6 +10,7 @@
 #include "platform/display_probe.h"
 #include "ui/host_link.h"
 #include "ui/r05_app.h"
+#include "ui/window_ending.h"
 
 int runWindow(int argc, char** argv, int noDisplayStatus) {
   std::string why;
@@ -25,16 +26,23 @@ int runWindow(int argc, char** argv, int noDisplayStatus) {
     std::fprintf(stderr, "UpdateTool: %s\n", why.c_str());
     return noDisplayStatus;
   }
+  // Heard before the toolkit starts its threads, so that none of them can be
+  // ended by one.
+  WindowEndingSignals endingSignals;
   int status = 0;
   {
     CR05App app(argc, argv);
     if (!app.InitInstance(ViewOptions{})) return 0;
-    status = app.exec();
+    endingSignals.attach(app.mainFrame());
+    app.exec();
+    endingSignals.attach(nullptr);
+    // The status of the outcome shown, or the one a signal ended the run with.
+    status = endingSignals.status().value_or(app.mainFrame()->view()->runStatus());
     if (hostThreadRunning()) {
-      // Closed in a step whose host thread still works (a search): the program
+      // Ended in a step whose host thread still works (a search): the program
       // ends without waiting for it, as the refusal rules allow.
       std::fflush(nullptr);
-      _exit(status);
+      std::quick_exit(status);
     }
   }
   return status;

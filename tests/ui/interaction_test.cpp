@@ -180,9 +180,8 @@ TEST_F(Interaction, EnterEndsTheProgramOnTheResultAndPortScreens) {
 }
 
 TEST_F(Interaction, ContinueOnNoMobileFoundOffersThePortsFound) {
-  portPresent[0] = true;
-  portPresent[1] = true;
-  portPresent[9] = true;
+  // The port choice reads the device table again: the ports it offers are the table's now.
+  testsupport::SerialTableFile table({{0, "/dev/com1"}, {1, "/dev/com2"}, {9, "/dev/com10"}});
   ShowAt(StepNoMobileFound);
   Click(view(), kLeftButton);
   EXPECT_EQ(UpdateStep.load(), StepManualStart);

@@ -25,7 +25,12 @@
 #include "ui/main_frame.h"
 #include "ui/screen_painting.h"
 
+class WindowEndingSignals;
+
 namespace uitest {
+
+// The test program's signal watcher, made before its application object.
+WindowEndingSignals& EndingSignals();
 
 // `name` may name a folder too ("lang/Greek_agreement").
 inline std::string ScreenshotPath(const std::string& name) {
