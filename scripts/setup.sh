@@ -10,7 +10,7 @@ packages=(
   nlohmann-json3-dev
   python3
   libsystemd-dev dbus-daemon
-  qt6-base-dev xvfb xauth fonts-dejavu-core fonts-liberation2
+  qt6-base-dev xvfb xauth xdotool fonts-dejavu-core fonts-liberation2
 )
 
 # The fuzz targets: clang with libFuzzer and its sanitizer runtimes.

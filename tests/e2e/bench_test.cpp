@@ -64,7 +64,7 @@ class Bench : public ::testing::Test {
   std::unique_ptr<ProgramRun> StartOn(const std::string& port, const TempDir& workDir) {
     WriteFile(workDir.File("QuorTest.txt"), "");
     return std::make_unique<ProgramRun>(
-        UPDATETOOL_PROGRAM, std::vector<std::string>{"--cli", "--accept-agreement", "--yes", "--port", port},
+        UPDATETOOL_PROGRAM, std::vector<std::string>{"--cli", "--accept-agreement", "--yes", "--port", port, "--manual"},
         workDir.path(), Environment());
   }
 

@@ -1,8 +1,12 @@
 #include "program_run.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,14 +21,23 @@ extern char** environ;
 namespace e2e {
 
 ProgramRun::ProgramRun(const std::string& program, const std::vector<std::string>& arguments,
-                       const std::string& directory, const std::vector<std::string>& environment) {
+                       const std::string& directory, const std::vector<std::string>& environment, Input input) {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return;
   // The program's texts follow the locale; these runs read the English ones.
   std::vector<std::string> env{"LC_ALL=C"};
+  // A variable the run is given replaces the test's own.
+  auto givenToTheRun = [&](std::string_view variable) {
+    for (const std::string& given : environment) {
+      const std::string_view name = std::string_view(given).substr(0, given.find('=') + 1);
+      if (variable.starts_with(name)) return true;
+    }
+    return false;
+  };
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view variable(*e);
-    if (!variable.starts_with("LC_ALL=") && !variable.starts_with("LC_MESSAGES=") && !variable.starts_with("LANG=")) {
+    if (!variable.starts_with("LC_ALL=") && !variable.starts_with("LC_MESSAGES=") && !variable.starts_with("LANG=") &&
+        !givenToTheRun(variable)) {
       env.emplace_back(*e);
     }
   }
@@ -40,7 +53,14 @@ ProgramRun::ProgramRun(const std::string& program, const std::vector<std::string
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  int terminalSlave = -1;
+  if (input == Input::kTerminal && openpty(&terminalFd_, &terminalSlave, nullptr, nullptr, nullptr) == 0) {
+    fcntl(terminalFd_, F_SETFD, FD_CLOEXEC);
+    fcntl(terminalSlave, F_SETFD, FD_CLOEXEC);
+    posix_spawn_file_actions_adddup2(&actions, terminalSlave, STDIN_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  }
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
@@ -55,10 +75,14 @@ ProgramRun::ProgramRun(const std::string& program, const std::vector<std::string
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   close(pipeFds[1]);
+  if (terminalSlave >= 0) close(terminalSlave);
   outputFd_ = pipeFds[0];
+  stopFd_ = eventfd(0, EFD_CLOEXEC);
   reader_ = std::thread([this] {
     char buffer[4096];
+    pollfd fds[2] = {{outputFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
     for (;;) {
+      if (poll(fds, 2, -1) < 0 || fds[1].revents != 0) break;
       const ssize_t n = read(outputFd_, buffer, sizeof buffer);
       if (n <= 0) break;
       std::lock_guard lock(mutex_);
@@ -68,6 +92,21 @@ ProgramRun::ProgramRun(const std::string& program, const std::vector<std::string
   });
 }
 
+void ProgramRun::Type(const std::string& text) {
+  if (terminalFd_ < 0) return;
+  EXPECT_EQ(write(terminalFd_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+}
+
+void ProgramRun::EndInput() { Type("\x04"); }
+
+void ProgramRun::StopReading() {
+  const uint64_t one = 1;
+  ASSERT_EQ(write(stopFd_, &one, sizeof one), static_cast<ssize_t>(sizeof one));
+  if (reader_.joinable()) reader_.join();
+  close(outputFd_);
+  outputFd_ = -1;
+}
+
 ProgramRun::~ProgramRun() {
   if (pid_ > 0 && !ended_) {
     kill(pid_, SIGKILL);
@@ -75,6 +114,8 @@ ProgramRun::~ProgramRun() {
   }
   if (reader_.joinable()) reader_.join();
   if (outputFd_ >= 0) close(outputFd_);
+  if (terminalFd_ >= 0) close(terminalFd_);
+  if (stopFd_ >= 0) close(stopFd_);
 }
 
 bool ProgramRun::WaitForOutput(const std::string& text, std::chrono::milliseconds timeout) {

@@ -14,12 +14,16 @@
 
 namespace e2e {
 
+// Standard input of the run: nothing (/dev/null), or a terminal the test types into.
+enum class Input { kNone, kTerminal };
+
 class ProgramRun {
  public:
   // Starts `program` with `arguments` in `directory`, the environment of the
   // test plus `environment` ("NAME=value").
   ProgramRun(const std::string& program, const std::vector<std::string>& arguments,
-             const std::string& directory, const std::vector<std::string>& environment);
+             const std::string& directory, const std::vector<std::string>& environment,
+             Input input = Input::kNone);
   ~ProgramRun();  // kills a program still running
   ProgramRun(const ProgramRun&) = delete;
   ProgramRun& operator=(const ProgramRun&) = delete;
@@ -27,6 +31,12 @@ class ProgramRun {
   // Waits until the output holds `text`; false after `timeout`.
   bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout);
   void Signal(int signal);
+  // With Input::kTerminal: types `text` at the terminal; ends its input (Ctrl-D).
+  void Type(const std::string& text);
+  void EndInput();
+  // Goes away as the reader of a pipe does (`| head`): the program's further
+  // output meets a closed pipe.
+  void StopReading();
   // Waits for the end and returns the exit status (-1 when it was killed
   // after `timeout` or ended by a signal).
   int Wait(std::chrono::milliseconds timeout);
@@ -35,6 +45,8 @@ class ProgramRun {
  private:
   pid_t pid_ = -1;
   int outputFd_ = -1;
+  int terminalFd_ = -1;  // the master side of the terminal on standard input
+  int stopFd_ = -1;      // an eventfd that ends the reader
   std::thread reader_;
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -8,116 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "doralex/doralex.h"
-#include "phonesim/simulator.h"
-#include "outcome_lines.h"
-#include "program_run.h"
-#include "support/flash_image_check.h"
-#include "texts/text_lines.h"
+#include "update_fixture.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using e2e::English;
 using e2e::ErrorLineOfTracedError;
-using e2e::ProgramRun;
-using e2e::ReadFile;
-using e2e::TempDir;
-using e2e::WriteFile;
-
-// The host's waits, shortened; the library's and the phone's stay as they are.
-constexpr const char* kShortWaits =
-    "UPDATETOOL_HOST_TIMINGS=initNotifyDelayMs=0,probeAnswerWaitMs=300,probeOpenFailWaitMs=50,"
-    "manualPreCheckWaitMs=100,searchResultWaitMs=50,updatePollMs=50,finalStepWaitMs=50";
-
-constexpr auto kRunLimit = 120s;
-
-struct Outcome {
-  int status = -1;
-  std::string output;
-  std::string trace;
-};
-
-class UpdateProgram : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_FALSE(dir_.path().empty());
-    // Tracing is on when the file exists in the working directory.
-    WriteFile(dir_.File("QuorTest.txt"), "old trace\r\n");
-    setCodePage(1252);
-    ASSERT_TRUE(loadLanguageTable(139));
-  }
-
-  // A phone on its own pseudo-terminal, as the next COM port.
-  phonesim::Simulator* AddPhone(const std::string& scenario) {
-    std::string error;
-    phones_.push_back(phonesim::Simulator::OnPty(scenario, &error));
-    EXPECT_TRUE(phones_.back()) << error;
-    return phones_.back().get();
-  }
-
-  void WriteTable() {
-    std::string table;
-    for (size_t i = 0; i < phones_.size(); ++i) {
-      table += "\\Device\\Serial" + std::to_string(i) + " COM" + std::to_string(i + 1) + " " +
-               phones_[i]->slave_path() + "\n";
-    }
-    WriteFile(dir_.File("serialcomm"), table);
-  }
-
-  std::unique_ptr<ProgramRun> Start(std::vector<std::string> arguments) {
-    WriteTable();
-    arguments.insert(arguments.begin(), "--cli");
-    return std::make_unique<ProgramRun>(
-        program_, arguments, dir_.path(),
-        std::vector<std::string>{"UPDATETOOL_SERIALCOMM=" + dir_.File("serialcomm"), kShortWaits});
-  }
-
-  Outcome Finish(ProgramRun& run) {
-    Outcome outcome;
-    outcome.status = run.Wait(kRunLimit);
-    outcome.output = run.Output();
-    outcome.trace = ReadFile(dir_.File("QuorTest.txt"));
-    for (auto& phone : phones_) phone->Stop();
-    return outcome;
-  }
-
-  Outcome Run(std::vector<std::string> arguments) {
-    auto run = Start(std::move(arguments));
-    return Finish(*run);
-  }
-
-  // The container's image, where the update must have written it.
-  void ExpectFlashHoldsContainerImage(const phonesim::Simulator& phone) const {
-    EXPECT_TRUE(testsupport::FlashHoldsImageOf(phone, containerJson_));
-  }
-
-  TempDir dir_;
-  std::vector<std::unique_ptr<phonesim::Simulator>> phones_;
-  // The program file under test and the description of the container it carries.
-  std::string program_ = UPDATETOOL_PROGRAM;
-  std::string containerJson_ = UPDATETOOL_CONTAINER_JSON;
-};
-
-// The R05 program: the same update, with its own order and trace lines.
-class R05Program : public UpdateProgram {
- protected:
-  void SetUp() override {
-    UpdateProgram::SetUp();
-    program_ = UPDATETOOL_R05_PROGRAM;
-    containerJson_ = UPDATETOOL_R05_CONTAINER_JSON;
-  }
-};
-
-// Lines of the trace in the order given, each after the one before.
-void ExpectInOrder(const std::string& text, const std::vector<std::string>& parts) {
-  size_t at = 0;
-  for (const std::string& part : parts) {
-    const size_t found = text.find(part, at);
-    ASSERT_NE(found, std::string::npos) << "missing, or out of order: \"" << part << "\"\n" << text;
-    at = found + part.size();
-  }
-}
+using e2e::ExpectInOrder;
+using e2e::Outcome;
+using e2e::R05Program;
+using e2e::UpdateProgram;
 
 TEST_F(UpdateProgram, UpdatesAHealthyPhoneAndWritesTheContainersImage) {
   phonesim::Simulator* phone = AddPhone("{}");
@@ -223,9 +124,9 @@ INSTANTIATE_TEST_SUITE_P(Voltage, Battery,
 
 TEST_F(UpdateProgram, ManualStartOnASilentPhoneThatIsSwitchedOn) {
   phonesim::Simulator* phone = AddPhone(R"({"initial_mode": "silent"})");
-  const Outcome outcome = Run({"--accept-agreement", "--yes", "--port", "COM1"});
+  const Outcome outcome = Run({"--accept-agreement", "--yes", "--port", "COM1", "--manual"});
   ASSERT_EQ(outcome.status, 0) << outcome.output;
-  ExpectInOrder(outcome.output, {English(16), English(64), English(38)});
+  ExpectInOrder(outcome.output, {English(16), English(56), English(64), English(38)});
   ExpectInOrder(outcome.trace, {"Manuel Update Start Select = COM1!", "Pre Check No Success!\r\n",
                                 "Begin transmission with 115200Baud.\r\n", "Update success!!!\r\n"});
   ExpectFlashHoldsContainerImage(*phone);

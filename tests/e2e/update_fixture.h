@@ -1,0 +1,121 @@
+// Whole updates through the real program file: simulated phones on
+// pseudo-terminals as the COM ports of a table, a working directory with a
+// trace, and the run's outcome.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "outcome_lines.h"
+#include "phonesim/simulator.h"
+#include "program_run.h"
+#include "support/flash_image_check.h"
+#include "texts/text_lines.h"
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+// The host's waits, shortened; the library's and the phone's stay as they are.
+constexpr const char* kShortWaits =
+    "UPDATETOOL_HOST_TIMINGS=initNotifyDelayMs=0,probeAnswerWaitMs=300,probeOpenFailWaitMs=50,"
+    "manualPreCheckWaitMs=100,searchResultWaitMs=50,updatePollMs=50,finalStepWaitMs=50";
+
+constexpr auto kRunLimit = 120s;
+
+struct Outcome {
+  int status = -1;
+  std::string output;
+  std::string trace;
+};
+
+// Lines of a text in the order given, each after the one before.
+inline void ExpectInOrder(const std::string& text, const std::vector<std::string>& parts) {
+  size_t at = 0;
+  for (const std::string& part : parts) {
+    const size_t found = text.find(part, at);
+    ASSERT_NE(found, std::string::npos) << "missing, or out of order: \"" << part << "\"\n" << text;
+    at = found + part.size();
+  }
+}
+
+class UpdateProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir_.path().empty());
+    // Tracing is on when the file exists in the working directory.
+    WriteFile(dir_.File("QuorTest.txt"), "old trace\r\n");
+    setCodePage(1252);
+    ASSERT_TRUE(loadLanguageTable(139));
+  }
+
+  // A phone on its own pseudo-terminal, as the next COM port.
+  phonesim::Simulator* AddPhone(const std::string& scenario) {
+    std::string error;
+    phones_.push_back(phonesim::Simulator::OnPty(scenario, &error));
+    EXPECT_TRUE(phones_.back()) << error;
+    devicePaths_.push_back(phones_.back() ? phones_.back()->slave_path() : std::string());
+    return phones_.back().get();
+  }
+
+  // COMn for the n-th phone, at its device path (which a test may change).
+  void WriteTable() {
+    std::string table;
+    for (size_t i = 0; i < devicePaths_.size(); ++i) {
+      table += "\\Device\\Serial" + std::to_string(i) + " COM" + std::to_string(i + 1) + " " + devicePaths_[i] + "\n";
+    }
+    WriteFile(dir_.File("serialcomm"), table);
+  }
+
+  // `environment` ("NAME=value") goes before the table and the shortened waits, and so wins over them.
+  std::unique_ptr<ProgramRun> Start(std::vector<std::string> arguments, Input input = Input::kNone,
+                                    std::vector<std::string> environment = {}) {
+    WriteTable();
+    arguments.insert(arguments.begin(), "--cli");
+    // The first of two settings of a variable is the one a program reads: the test's own go first.
+    environment.insert(environment.end(), {"UPDATETOOL_SERIALCOMM=" + dir_.File("serialcomm"), kShortWaits});
+    return std::make_unique<ProgramRun>(program_, arguments, dir_.path(), environment, input);
+  }
+
+  Outcome Finish(ProgramRun& run) {
+    Outcome outcome;
+    outcome.status = run.Wait(kRunLimit);
+    outcome.output = run.Output();
+    outcome.trace = ReadFile(dir_.File("QuorTest.txt"));
+    for (auto& phone : phones_) phone->Stop();
+    return outcome;
+  }
+
+  Outcome Run(std::vector<std::string> arguments) {
+    auto run = Start(std::move(arguments));
+    return Finish(*run);
+  }
+
+  // The container's image, where the update must have written it.
+  void ExpectFlashHoldsContainerImage(const phonesim::Simulator& phone) const {
+    EXPECT_TRUE(testsupport::FlashHoldsImageOf(phone, containerJson_));
+  }
+
+  TempDir dir_;
+  std::vector<std::unique_ptr<phonesim::Simulator>> phones_;
+  std::vector<std::string> devicePaths_;
+  // The program file under test and the description of the container it carries.
+  std::string program_ = UPDATETOOL_PROGRAM;
+  std::string containerJson_ = UPDATETOOL_CONTAINER_JSON;
+};
+
+// The R05 program: the same update, with its own order and trace lines.
+class R05Program : public UpdateProgram {
+ protected:
+  void SetUp() override {
+    UpdateProgram::SetUp();
+    program_ = UPDATETOOL_R05_PROGRAM;
+    containerJson_ = UPDATETOOL_R05_CONTAINER_JSON;
+  }
+};
+
+}  // namespace e2e
