@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 
 #include "platform/device_identity.h"
@@ -15,6 +16,7 @@ constexpr int kPortCount = 12;
 
 struct RunPort {
   SerialTableEntry entry;   // with the name the run gave it
+  std::string tableName;    // the name the table gave it when the run first saw it
   DeviceIdentity identity;  // as first seen; known = false while no device was there
   bool listed = false;      // the system's table lists it now
 };
@@ -36,14 +38,11 @@ std::string portName(int index) { return "COM" + std::to_string(index + 1); }
 
 bool sameName(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
-// A port of the run that stands for this table entry's device.
-RunPort* findSameDevice(std::vector<RunPort>& ports, const SerialTableEntry& entry, const DeviceIdentity& now) {
-  for (RunPort& port : ports) {
-    if (port.entry.devicePath != entry.devicePath) continue;
-    // A device missing at the path, then or now, is no evidence of another one.
-    if (!port.identity.known || !now.known || port.identity == now) return &port;
-  }
-  return nullptr;
+// Whether a port of the run stands for this table entry's device.
+bool sameDevice(const RunPort& port, const SerialTableEntry& entry, const DeviceIdentity& now) {
+  if (port.entry.devicePath != entry.devicePath) return false;
+  // A device missing at the path, then or now, is no evidence of another one.
+  return !port.identity.known || !now.known || port.identity == now;
 }
 
 bool nameTaken(const std::vector<RunPort>& ports, const std::string& name) {
@@ -63,33 +62,51 @@ std::string nameForNewDevice(const std::vector<RunPort>& ports, const std::strin
 
 // Merges the system's table into the run's ports; the lock is held.
 std::vector<PortTableChange> merge(RunPortState& s) {
-  std::vector<PortTableChange> changes;
-  std::vector<bool> listedNow(s.ports.size(), false);
-  std::vector<std::string> tableNames;
-  s.listing.clear();
-  for (SerialTableEntry entry : ReadSerialDeviceTable()) {
-    // A later line naming a port an earlier one named stays as it is: the
-    // first one wins, and the port discovery passes over the second.
-    const bool repeated = std::any_of(tableNames.begin(), tableNames.end(),
-                                      [&](const std::string& name) { return sameName(name, entry.portName); });
-    tableNames.push_back(entry.portName);
-    if (repeated) {
-      s.listing.push_back(entry);
-      continue;
-    }
-    const DeviceIdentity identity = IdentifyDevicePath(entry.devicePath);
-    RunPort* port = findSameDevice(s.ports, entry, identity);
-    if (port == nullptr) {
-      entry.portName = nameForNewDevice(s.ports, entry.portName);
-      s.ports.push_back({entry, identity, false});
-      listedNow.push_back(false);
-      port = &s.ports.back();
-    } else if (!port->identity.known) {
-      port->identity = identity;
-    }
-    listedNow[static_cast<std::size_t>(port - s.ports.data())] = true;
-    s.listing.push_back(port->entry);
+  struct Line {
+    SerialTableEntry entry;
+    DeviceIdentity identity;
+    bool repeated = false;  // names a port an earlier line named: the first one wins
+    std::size_t port = SIZE_MAX;
+  };
+  std::vector<Line> lines;
+  for (SerialTableEntry& entry : ReadSerialDeviceTable()) {
+    const bool repeated = std::any_of(lines.begin(), lines.end(),
+                                      [&](const Line& line) { return sameName(line.entry.portName, entry.portName); });
+    const DeviceIdentity identity = repeated ? DeviceIdentity{} : IdentifyDevicePath(entry.devicePath);
+    lines.push_back({std::move(entry), identity, repeated});
   }
+
+  // The devices seen before: first those the table still names as it did
+  // (one device may stand under two names), then those it names anew (the
+  // system's order gave them another name).
+  const std::size_t known = s.ports.size();
+  std::vector<bool> listedNow(known, false);
+  for (const bool byName : {true, false}) {
+    for (Line& line : lines) {
+      if (line.repeated || line.port != SIZE_MAX) continue;
+      for (std::size_t i = 0; i < known; ++i) {
+        if (listedNow[i] || !sameDevice(s.ports[i], line.entry, line.identity)) continue;
+        if (byName && !sameName(s.ports[i].tableName, line.entry.portName)) continue;
+        line.port = i;
+        listedNow[i] = true;
+        if (!s.ports[i].identity.known) s.ports[i].identity = line.identity;
+        break;
+      }
+    }
+  }
+  // Devices seen for the first time.
+  for (Line& line : lines) {
+    if (line.repeated || line.port != SIZE_MAX) continue;
+    SerialTableEntry entry = line.entry;
+    entry.portName = nameForNewDevice(s.ports, line.entry.portName);
+    s.ports.push_back({entry, line.entry.portName, line.identity, false});
+    listedNow.push_back(true);
+    line.port = s.ports.size() - 1;
+  }
+
+  s.listing.clear();
+  for (const Line& line : lines) s.listing.push_back(line.repeated ? line.entry : s.ports[line.port].entry);
+  std::vector<PortTableChange> changes;
   for (std::size_t i = 0; i < s.ports.size(); ++i) {
     RunPort& port = s.ports[i];
     if (port.listed != listedNow[i]) changes.push_back({port.entry.portName, port.entry.devicePath, listedNow[i]});
@@ -126,17 +143,17 @@ std::vector<PortTableChange> RefreshRunPorts() {
 std::vector<SerialTableEntry> RunPorts() {
   RunPortState& s = state();
   std::lock_guard lock(s.mutex);
-  if (!s.started) startLocked(s);
-  return s.listing;
+  return s.started ? s.listing : ReadSerialDeviceTable();
 }
 
 std::optional<std::string> SerialDevicePath(int portIndex) {
   if (portIndex < 0 || portIndex >= kPortCount) return std::nullopt;
   RunPortState& s = state();
   std::lock_guard lock(s.mutex);
-  if (!s.started) startLocked(s);
   const std::string wanted = portName(portIndex);
-  for (const SerialTableEntry& entry : s.listing) {
+  // Before a run starts its ports (the library on its own, the tools), the
+  // table as it stands answers.
+  for (const SerialTableEntry& entry : s.started ? s.listing : ReadSerialDeviceTable()) {
     if (sameName(entry.portName, wanted)) return entry.devicePath;
   }
   return std::nullopt;

@@ -51,17 +51,19 @@ void StartRunPorts();
 std::vector<PortTableChange> RefreshRunPorts();
 
 // The run's ports the system's table lists now, in the table's order (the
-// port discovery's rules still decide which of them are offered).
+// port discovery's rules still decide which of them are offered). Before the
+// run started its ports: the system's table as it stands.
 std::vector<SerialTableEntry> RunPorts();
 
-// Device path of port index 0..11 (COM1..COM12) in the run's ports (read once
-// when the run has not started them); nothing when the run has no such port or
-// the index is out of range.
+// Device path of port index 0..11 (COM1..COM12) in the run's ports (before the
+// run started them: in the system's table as it stands); nothing when there is
+// no such port or the index is out of range.
 std::optional<std::string> SerialDevicePath(int portIndex);
 
 // Whether the device open on `fd` is the one the run identified for `path`.
-// A path the run does not know, or whose device was missing when it was
-// looked at (and is now identified by this open), passes. When not, the change
+// A path the run does not know (or a run that has not started its ports), or
+// one whose device was missing when it was looked at (and is now identified by
+// this open), passes. When not, the change
 // is remembered for ChangedDevices() and `why` says what changed.
 bool IsTheRunsDevice(const std::string& path, int fd, std::string* why);
 
