@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "cli/event_queue.h"
-#include "host/run_status.h"
 #include "cli/information_commands.h"
 #include "cli/language_choice.h"
 #include "cli/terminal_output.h"

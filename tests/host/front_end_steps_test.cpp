@@ -24,7 +24,9 @@ struct NoticeCase {
 
 TEST(Notifications, ChangeTheStepAsTheViewDoes) {
   const NoticeCase cases[] = {
-      {0, 0, StepReady, 1, 1},        {0, 5, StepReady, 15, 1},       {0, 7, StepLookingForMobile, 1, 1},
+      {0, 0, StepReady, 1, 1},        {0, 1, StepReady, 11, 1},       {0, 2, StepReady, 12, 1},
+      {0, 3, StepReady, 13, 1},       {0, 4, StepReady, 14, 1},       {0, 5, StepReady, 15, 1},
+      {0, 6, StepReady, 16, 1},       {0, 7, StepLookingForMobile, 1, 1},
       {1, 0, StepLookingForMobile, 1, 1}, {1, 2, StepReady, 1, 12},   {1, 6, StepReady, 1, 16},
       {2, 0, StepLookingForMobile, 1, 1}, {2, 9, StepLookingForMobile, 1, 1},
       {3, 1, StepNoMobileFound, 20, 20}, {3, 2, StepReady, 21, 21},   {3, 3, StepReady, 22, 22},
