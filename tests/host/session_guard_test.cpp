@@ -3,8 +3,6 @@
 #include "host/session_guard.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 
 #include <chrono>
 
@@ -50,15 +48,8 @@ TEST_F(PrivateBus, TheGuardHoldsWhatTheStepAndThePhoneChangeNeed) {
 }
 
 TEST(SessionGuard, ABusThatNeverAnswersDoesNotHoldUpTheCaller) {
-  TempDir dir;
-  const std::string socketPath = (dir.path() / "silent").string();
-  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 4), 0);  // connections wait in the backlog, never answered
-  setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + socketPath).c_str(), 1);
+  SilentBus bus;
+  ASSERT_TRUE(bus.ready());
 
   SessionGuard guard;
   const auto start = std::chrono::steady_clock::now();
@@ -69,7 +60,6 @@ TEST(SessionGuard, ABusThatNeverAnswersDoesNotHoldUpTheCaller) {
   // The bus call gives up after its deadline (2 s); asking took none of it.
   EXPECT_LT(asked, answered / 4);
   EXPECT_FALSE(guard.held());
-  close(listener);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,6 +79,28 @@ class PrivateBus : public testing::Test {
   }
   TempDir dir_;
   pid_t daemon_ = -1;
+};
+
+// A "system bus" that takes connections and never answers them: they wait in
+// the listening socket's backlog.
+class SilentBus {
+ public:
+  SilentBus() {
+    const std::string socketPath = (dir_.path() / "silent").string();
+    listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+    ready_ = bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(listener_, 4) == 0;
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + socketPath).c_str(), 1);
+  }
+  ~SilentBus() { close(listener_); }
+  bool ready() const { return ready_; }
+
+ private:
+  TempDir dir_;
+  int listener_ = -1;
+  bool ready_ = false;
 };
 
 }  // namespace platform

@@ -9,8 +9,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
@@ -43,22 +41,14 @@ TEST(SessionInhibitor, WithoutASystemBusNothingIsHeld) {
 }
 
 TEST(SessionInhibitor, ABusThatNeverAnswersIsGivenUpOn) {
-  TempDir dir;
-  const std::string socketPath = (dir.path() / "silent").string();
-  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 4), 0);  // connections wait in the backlog, never answered
-  setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + socketPath).c_str(), 1);
+  SilentBus bus;
+  ASSERT_TRUE(bus.ready());
 
   SessionInhibitor inhibitor(100);
   std::string status;
   EXPECT_FALSE(inhibitor.acquire(kInhibitSessionEnd, "UpdateTool", "Flash update", &status));
   EXPECT_FALSE(inhibitor.held());
   EXPECT_THAT(status, HasSubstr("not held"));
-  close(listener);
 }
 
 TEST_F(PrivateBus, WithoutLogindNothingIsHeld) {
