@@ -400,8 +400,9 @@ int TerminalFrontEnd::run() {
 int runTerminalFrontEnd(const CliOptions& options) {
   if (options.listPorts) return printPortList(options.json, stdout);
   if (options.info) return printCarriedSoftware(options.json, stdout);
-  // Heard before the first thread starts (the front end's own included), to the end of the run.
-  platform::EndingSignalWatcher watcher([](int signal) {
+  // Heard before the first thread starts (the front end's own included), to
+  // the end of the run; stopped before the front end goes.
+  auto watcher = std::make_unique<platform::EndingSignalWatcher>([](int signal) {
     if (TerminalFrontEnd* running = activeFrontEnd.load()) {
       running->onSignal(signal);
       return;
@@ -414,6 +415,7 @@ int runTerminalFrontEnd(const CliOptions& options) {
   TerminalFrontEnd frontEnd(options);
   activeFrontEnd = &frontEnd;
   const int status = frontEnd.run();
+  watcher.reset();
   activeFrontEnd = nullptr;
   return status;
 }
