@@ -6,7 +6,7 @@
 // receiver skip them.
 #include <cstdint>
 
-#include "doralex/serial/wseril1.h"
+#include "doralex/serial/port_layer.h"
 #include "doralex/serial/wseril2.h"
 #include "fuzz_line.h"
 

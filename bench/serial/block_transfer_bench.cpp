@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "doralex/serial/wseril1.h"
+#include "doralex/serial/port_layer.h"
 #include "doralex/serial/wseril2.h"
 #include "support/pty_peer.h"
 

@@ -16,7 +16,7 @@
 #include "doralex/frame/log.h"
 #include "doralex/serial/loader_commands.h"
 #include "doralex/serial/wmob_err.h"
-#include "doralex/serial/wseril1.h"
+#include "doralex/serial/port_layer.h"
 #include "doralex/serial/wseril2.h"
 #include "doralex/serial/wseril3.h"
 #include "platform/named_mutex.h"

@@ -1,7 +1,7 @@
 // Serial port layer: the port records of COM1..COM12 on top of the platform
 // serial device.
 #include "doralex/doralex.h"
-#include "doralex/serial/wseril1.h"
+#include "doralex/serial/port_layer.h"
 
 #include <strings.h>
 

@@ -9,7 +9,7 @@
 
 #include "doralex/frame/errors.h"
 #include "doralex/frame/log.h"
-#include "doralex/serial/wseril1.h"
+#include "doralex/serial/port_layer.h"
 
 namespace dlx {
 namespace {

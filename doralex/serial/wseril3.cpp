@@ -10,7 +10,7 @@
 #include "doralex/frame/errors.h"
 #include "doralex/frame/log.h"
 #include "doralex/serial/loader_commands.h"
-#include "doralex/serial/wseril1.h"
+#include "doralex/serial/port_layer.h"
 #include "doralex/serial/wseril2.h"
 
 namespace dlx {

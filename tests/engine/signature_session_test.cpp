@@ -7,7 +7,7 @@
 
 #include "doralex/frame/errors.h"
 #include "doralex/serial/wmob_err.h"
-#include "doralex/serial/wseril1.h"
+#include "doralex/serial/port_layer.h"
 #include "doralex/serial/wseril2.h"
 #include "doralex/serial/wseril3.h"
 #include "loader_peer.h"

@@ -1,6 +1,6 @@
 // The serial port layer over pseudo-terminals: opening, the port records and
 // their errors, the resting time-out and the card-type speed table.
-#include "doralex/serial/wseril1.h"
+#include "doralex/serial/port_layer.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
