@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "doralex/serial/port_layer.h"
-#include "doralex/serial/wseril2.h"
+#include "doralex/serial/block_framing.h"
 #include "fuzz_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "doralex/serial/port_layer.h"
-#include "doralex/serial/wseril2.h"
+#include "doralex/serial/block_framing.h"
 #include "support/pty_peer.h"
 
 namespace {

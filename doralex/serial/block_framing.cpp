@@ -1,6 +1,6 @@
 // Block framing of the flash-loader protocol on top of the serial port layer.
 #include "doralex/doralex.h"
-#include "doralex/serial/wseril2.h"
+#include "doralex/serial/block_framing.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,7 @@
 // Block framing of the flash-loader protocol: blocks and command frames to the
 // phone with acknowledgement and retries, frames from the phone with their
-// preamble and checksum, and the handlers for frames nobody waits for.
+// preamble and checksum, and the handlers for frames nobody waits for. Its
+// port error numbers carry the module tag wseril2.
 #pragma once
 
 #include <cstdint>

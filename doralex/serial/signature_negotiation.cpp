@@ -8,7 +8,7 @@
 #include "doralex/frame/errors.h"
 #include "doralex/frame/log.h"
 #include "doralex/serial/loader_commands.h"
-#include "doralex/serial/wseril2.h"
+#include "doralex/serial/block_framing.h"
 #include "doralex/serial/wseril3.h"
 
 namespace dlx {

@@ -11,7 +11,7 @@
 #include "doralex/frame/log.h"
 #include "doralex/serial/loader_commands.h"
 #include "doralex/serial/port_layer.h"
-#include "doralex/serial/wseril2.h"
+#include "doralex/serial/block_framing.h"
 
 namespace dlx {
 namespace {

@@ -8,7 +8,7 @@
 #include "doralex/frame/errors.h"
 #include "doralex/serial/wmob_err.h"
 #include "doralex/serial/port_layer.h"
-#include "doralex/serial/wseril2.h"
+#include "doralex/serial/block_framing.h"
 #include "doralex/serial/wseril3.h"
 #include "loader_peer.h"
 #include "scripted_loader.h"

@@ -1,6 +1,6 @@
 // Block framing over a pseudo-terminal: the acknowledgement rules of
 // SendBlock, the phone's frames and their handlers, and a line that fails.
-#include "doralex/serial/wseril2.h"
+#include "doralex/serial/block_framing.h"
 
 #include <atomic>
 #include <chrono>

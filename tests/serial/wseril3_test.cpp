@@ -5,7 +5,7 @@
 
 #include "doralex/doralex.h"
 #include "doralex/serial/wmob_err.h"
-#include "doralex/serial/wseril2.h"
+#include "doralex/serial/block_framing.h"
 #include "serial/loader_line.h"
 
 namespace dlx::testing {
