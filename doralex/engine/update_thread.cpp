@@ -18,7 +18,7 @@
 #include "doralex/serial/wmob_err.h"
 #include "doralex/serial/port_layer.h"
 #include "doralex/serial/block_framing.h"
-#include "doralex/serial/wseril3.h"
+#include "doralex/serial/loader_exchanges.h"
 #include "platform/named_mutex.h"
 #include "platform/thread_priority.h"
 

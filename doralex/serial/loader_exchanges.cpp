@@ -2,7 +2,7 @@
 // block list or by the phone's own routine, hashing start and the additional
 // information.
 #include "doralex/doralex.h"
-#include "doralex/serial/wseril3.h"
+#include "doralex/serial/loader_exchanges.h"
 
 #include <atomic>
 #include <new>

@@ -9,7 +9,7 @@
 #include "doralex/frame/log.h"
 #include "doralex/serial/loader_commands.h"
 #include "doralex/serial/block_framing.h"
-#include "doralex/serial/wseril3.h"
+#include "doralex/serial/loader_exchanges.h"
 
 namespace dlx {
 namespace {

@@ -9,7 +9,7 @@
 #include "doralex/serial/wmob_err.h"
 #include "doralex/serial/port_layer.h"
 #include "doralex/serial/block_framing.h"
-#include "doralex/serial/wseril3.h"
+#include "doralex/serial/loader_exchanges.h"
 #include "loader_peer.h"
 #include "scripted_loader.h"
 #include "session_support.h"

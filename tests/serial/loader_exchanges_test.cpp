@@ -1,5 +1,5 @@
 // Composite flash-loader exchanges against a scripted phone.
-#include "doralex/serial/wseril3.h"
+#include "doralex/serial/loader_exchanges.h"
 
 #include <cstring>
 
