@@ -15,7 +15,7 @@
 #include "doralex/frame/library_state.h"
 #include "doralex/frame/log.h"
 #include "doralex/serial/loader_commands.h"
-#include "doralex/serial/wmob_err.h"
+#include "doralex/serial/phone_errors.h"
 #include "doralex/serial/port_layer.h"
 #include "doralex/serial/block_framing.h"
 #include "doralex/serial/loader_exchanges.h"

@@ -1,5 +1,5 @@
 // The phone's error reports (MI 0x18) turned into library errors.
-#include "doralex/serial/wmob_err.h"
+#include "doralex/serial/phone_errors.h"
 
 #include <cstring>
 

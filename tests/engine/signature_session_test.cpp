@@ -6,7 +6,7 @@
 #include <string>
 
 #include "doralex/frame/errors.h"
-#include "doralex/serial/wmob_err.h"
+#include "doralex/serial/phone_errors.h"
 #include "doralex/serial/port_layer.h"
 #include "doralex/serial/block_framing.h"
 #include "doralex/serial/loader_exchanges.h"

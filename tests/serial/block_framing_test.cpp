@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "doralex/doralex.h"
-#include "doralex/serial/wmob_err.h"
+#include "doralex/serial/phone_errors.h"
 #include "serial/loader_line.h"
 
 namespace dlx::testing {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "doralex/doralex.h"
-#include "doralex/serial/wmob_err.h"
+#include "doralex/serial/phone_errors.h"
 #include "doralex/serial/block_framing.h"
 #include "serial/loader_line.h"
 

@@ -1,5 +1,5 @@
 // The phone's error reports as library errors and additional texts.
-#include "doralex/serial/wmob_err.h"
+#include "doralex/serial/phone_errors.h"
 
 #include <gtest/gtest.h>
 
