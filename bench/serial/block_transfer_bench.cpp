@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "doralex/serial/port_layer.h"
 #include "doralex/serial/block_framing.h"
+#include "doralex/serial/port_layer.h"
 #include "support/pty_peer.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // The BFB session: prepares the phone in its normal software for the update
 // (BfbPrepareUpdate) and finds it alive again afterwards (BfbTestNewSoftware).
+// Its port error numbers carry the module tag wbfbstat.
 #include <ctime>
 
 #include "doralex/bfb/bfb_link.h"

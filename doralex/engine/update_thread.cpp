@@ -14,11 +14,11 @@
 #include "doralex/frame/errors.h"
 #include "doralex/frame/library_state.h"
 #include "doralex/frame/log.h"
+#include "doralex/serial/block_framing.h"
 #include "doralex/serial/loader_commands.h"
+#include "doralex/serial/loader_exchanges.h"
 #include "doralex/serial/phone_errors.h"
 #include "doralex/serial/port_layer.h"
-#include "doralex/serial/block_framing.h"
-#include "doralex/serial/loader_exchanges.h"
 #include "platform/named_mutex.h"
 #include "platform/thread_priority.h"
 

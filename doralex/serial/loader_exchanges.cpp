@@ -9,9 +9,9 @@
 
 #include "doralex/frame/errors.h"
 #include "doralex/frame/log.h"
+#include "doralex/serial/block_framing.h"
 #include "doralex/serial/loader_commands.h"
 #include "doralex/serial/port_layer.h"
-#include "doralex/serial/block_framing.h"
 
 namespace dlx {
 namespace {

@@ -7,8 +7,8 @@
 #include "doralex/container.h"
 #include "doralex/frame/errors.h"
 #include "doralex/frame/log.h"
-#include "doralex/serial/loader_commands.h"
 #include "doralex/serial/block_framing.h"
+#include "doralex/serial/loader_commands.h"
 #include "doralex/serial/loader_exchanges.h"
 
 namespace dlx {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "doralex/doralex.h"
-#include "doralex/serial/phone_errors.h"
 #include "doralex/serial/block_framing.h"
+#include "doralex/serial/phone_errors.h"
 #include "serial/loader_line.h"
 
 namespace dlx::testing {
