@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
+#include <source_location>
 #include <string>
 
 #include "doralex/doralex.h"
@@ -17,7 +19,7 @@ const char* ModuleName(Module module);
 constexpr int kAdditionalTextSize = 1000;  // 999 characters and the terminating zero
 constexpr int kErrorListSlots = 50;        // slots 0..48 take entries, 49 is the overflow slot
 constexpr int kErrorListCapacity = 49;
-constexpr uint32_t kOverflowCode = 0xFFF;
+constexpr uint32_t kOverflowCode = CodeOf(ErrorCode::ListOverflow);
 
 struct PortErrorRecord {
   int32_t number;
@@ -70,10 +72,14 @@ const PortErrorRecord* GetPortErrorRecord(int port);  // nullptr outside 0..11
 // ignored). Values are taken in descriptor order; missing ones stay zero.
 void AddLibraryError(uint16_t channel, uint32_t code, const char* descriptor = "",
                      std::initializer_list<ErrorArg> values = {});
+// The same for a named error: its values are stored under the error's own
+// descriptor letters (error_codes.h).
+void AddLibraryError(uint16_t channel, ErrorCode code, std::initializer_list<ErrorArg> values = {});
 // Appends a copy of an entry (as AddLibraryError does, overflow included).
 void AppendLibraryErrorEntry(uint16_t channel, const LibraryErrorEntry& entry);
 void AddLibraryErrorToAll(uint32_t code, const char* descriptor = "",
                           std::initializer_list<ErrorArg> values = {});
+void AddLibraryErrorToAll(ErrorCode code, std::initializer_list<ErrorArg> values = {});
 // An always-empty list for channels outside 0..3.
 const LibraryErrorList& GetLibraryErrorList(uint16_t channel);
 
@@ -89,6 +95,39 @@ class ErrorListMark {
   uint16_t channel_;
   uint32_t added_;
 };
+
+// One failure, recorded in one statement the way the library records every
+// failure: the port error number of the failing step (with the module that
+// owns the step and the caller's line), then the additional text when there is
+// one, then the library error with its values:
+//
+//   Failure(port).step(7, Module::wseril2).error(ErrorCode::BlockTooLong);
+//
+// Each part is recorded when it is named, so they are named in this order; a
+// failure leaves out what it does not have. The error goes to the port's
+// channel unless the caller names the channel it serves.
+class Failure {
+ public:
+  explicit Failure(int port, std::source_location where = std::source_location::current())
+      : port_(port), line_(static_cast<int32_t>(where.line())) {}
+  Failure(int port, uint16_t channel, std::source_location where = std::source_location::current())
+      : port_(port), channel_(channel), line_(static_cast<int32_t>(where.line())) {}
+
+  Failure& step(int32_t number, Module module);
+  Failure& text(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void error(ErrorCode code, std::initializer_list<ErrorArg> values = {});
+
+ private:
+  int port_;
+  std::optional<uint16_t> channel_;  // empty: the port's channel when the error is added
+  int32_t line_;
+};
+
+// Sets the port error number of a step before the step runs, so that a
+// failure deep below it leaves the step's number (module and caller's line)
+// behind.
+void MarkStep(int port, int32_t number, Module module,
+              std::source_location where = std::source_location::current());
 
 }  // namespace dlx
 

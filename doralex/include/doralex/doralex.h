@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "doralex/error_codes.h"
 #include "doralex/timings.h"
 #include "doralex/types.h"
 
