@@ -41,7 +41,7 @@ int ReceiveValue(int port, uint8_t* value, uint32_t timeoutMs);
 int ReceiveFrame(int port, LoaderFrame* frame, int preambleMode, uint32_t timeoutMs);
 int WaitForMessage(int port, LoaderFrame* frame, uint8_t expectedMi, uint32_t timeoutMs);
 // WaitForMessage for an answer whose fields need `minLength` data bytes: a
-// shorter one counts as no answer (0x202, result 0).
+// shorter one counts as no answer (FrameWaitFailed, result 0).
 int WaitForAnswer(int port, LoaderFrame* frame, uint8_t expectedMi, uint8_t minLength,
                   uint32_t timeoutMs);
 int RegisterHandler(uint8_t mi, FrameHandler handler);
