@@ -130,7 +130,3 @@ void MarkStep(int port, int32_t number, Module module,
               std::source_location where = std::source_location::current());
 
 }  // namespace dlx
-
-// Records a port error number with the calling module and line.
-#define DLX_SET_ERROR(port, number, module) \
-  ::dlx::SetErrorNumber((port), (number), ::dlx::Module::module, __LINE__)

@@ -186,7 +186,7 @@ TEST(PortErrors, AdditionalTextIsCutAt999Characters) {
 
 TEST(PortErrors, PortsOutsideTheTableHaveNoRecord) {
   for (int port : {-1, 12, 1000}) {
-    DLX_SET_ERROR(port, 7, wseril2);
+    MarkStep(port, 7, Module::wseril2);
     SetAdditionalErrorInfo(port, "text");
     EXPECT_EQ(GetErrorNumber(port), 0);
     EXPECT_EQ(GetPortErrorRecord(port), nullptr);
