@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "doralex/doralex.h"
+#include "doralex/error_codes.h"
 #include "host/shared_state.h"
 #include "host/trace.h"
 #include "texts/text_lines.h"

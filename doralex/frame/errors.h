@@ -9,6 +9,7 @@
 #include <string>
 
 #include "doralex/doralex.h"
+#include "doralex/error_codes.h"
 
 namespace dlx {
 
