@@ -1,6 +1,7 @@
 #include "platform/serial_device.h"
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -94,6 +95,7 @@ std::unique_ptr<SerialDevice> SerialDevice::open(const std::string& path, OpenEr
   ioctl(fd, TIOCEXCL);
 
   std::unique_ptr<SerialDevice> device(new SerialDevice(fd, path));
+  device->requestLowLatency();
   if (!device->configure(9600, Parity::None) || !device->setRts(true) ||
       !device->setDtr(false)) {
     reason = OpenError::Failed;
@@ -105,10 +107,39 @@ std::unique_ptr<SerialDevice> SerialDevice::open(const std::string& path, OpenEr
 SerialDevice::SerialDevice(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
 
 SerialDevice::~SerialDevice() {
+  restoreLowLatency();
   // The exclusive flag belongs to the terminal, not to this descriptor: it
   // would outlive the close while anyone else keeps the terminal open.
   ioctl(fd_, TIOCNXCL);
   ::close(fd_);
+}
+
+void SerialDevice::requestLowLatency() {
+  serial_struct serial{};
+  if (ioctl(fd_, TIOCGSERIAL, &serial) != 0) {
+    lowLatencyError_ = errno;
+    return;
+  }
+  if (serial.flags & ASYNC_LOW_LATENCY) {
+    lowLatency_ = LowLatency::AlreadySet;
+    return;
+  }
+  serial.flags |= ASYNC_LOW_LATENCY;
+  if (ioctl(fd_, TIOCSSERIAL, &serial) != 0) {
+    lowLatencyError_ = errno;
+    return;
+  }
+  lowLatency_ = LowLatency::Set;
+}
+
+void SerialDevice::restoreLowLatency() {
+  if (lowLatency_ != LowLatency::Set) return;
+  // Only the flag this opening set goes back: whatever else the driver holds
+  // now stays as it is.
+  serial_struct serial{};
+  if (ioctl(fd_, TIOCGSERIAL, &serial) != 0) return;
+  serial.flags &= ~ASYNC_LOW_LATENCY;
+  ioctl(fd_, TIOCSSERIAL, &serial);
 }
 
 bool SerialDevice::configure(uint32_t speed, Parity parity) {
