@@ -5,7 +5,9 @@
 
 #include <strings.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "doralex/frame/errors.h"
@@ -28,12 +30,26 @@ struct PortRecord {
 
 // Only the thread that owns a port calls this layer for it.
 PortRecord ports[kPortCount];
+// Whether a port's driver was found without low latency; said once per port,
+// whichever thread opens it.
+std::atomic<bool> lowLatencyRefusalLogged[kPortCount];
 
 // The record of an open port, or nullptr after recording "not open".
 PortRecord* openRecord(int port) {
   if (ComPortIndexValid(port) && ports[port].open) return &ports[port];
   Failure(port).step(1, Module::wseril1).error(ErrorCode::ComPortNotOpen);
   return nullptr;
+}
+
+// Without low latency a USB adapter holds every answer back for its latency
+// timer, which can double the time of a transfer: worth a line in the log.
+void logLowLatencyRefusal(int port, const platform::SerialDevice& device) {
+  if (device.lowLatency() != platform::LowLatency::Refused) return;
+  if (lowLatencyRefusalLogged[port].exchange(true)) return;
+  char reason[64] = "";
+  LogMessage(FindChannel(port), 1, kLogSerial,
+             "COM : driver refuses low latency (%s), answers may wait for its latency timer\n",
+             strerror_r(device.lowLatencyError(), reason, sizeof reason));
 }
 
 bool lineSettings(int parity, platform::Parity* out) {
@@ -75,6 +91,7 @@ int ComOpen(int port, uint32_t speed, int parity) {
     Failure(port).step(3, Module::wseril1).error(ErrorCode::ComNoDevice);
     return 0;
   }
+  logLowLatencyRefusal(port, *device);
   record.device = std::move(device);
   record.open = true;
   record.lineFailed = false;
