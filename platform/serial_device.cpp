@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -224,6 +225,20 @@ bool SerialDevice::write(const uint8_t* data, std::size_t count) {
     return false;
   }
   return true;
+}
+
+void SleepUntil(Clock::time_point deadline) {
+  // steady_clock is CLOCK_MONOTONIC: the deadline is slept to absolutely, so
+  // wake-ups by signals do not stretch it.
+  const auto ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
+  if (ns <= 0) return;
+  const timespec until{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+  const int slack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+  prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);  // 1 ns: 0 would mean "back to the default"
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+  if (slack > 0) prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack), 0, 0, 0);
 }
 
 bool SerialDevice::purge() { return tcflush(fd_, TCIOFLUSH) == 0; }

@@ -3,6 +3,7 @@
 // through the operating system's serial calls.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -93,5 +94,11 @@ class SerialDevice {
   LowLatency lowLatency_ = LowLatency::Refused;
   int lowLatencyError_ = 0;
 };
+
+// Sleeps until `deadline`. A serial protocol's fixed pauses (one after every
+// answer of a block transfer) come thousands of times per transfer, so the
+// calling thread sleeps without the timer slack the kernel otherwise grants a
+// sleeper (50 us by default), which would add to every pause.
+void SleepUntil(std::chrono::steady_clock::time_point deadline);
 
 }  // namespace platform

@@ -5,11 +5,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "doralex/frame/errors.h"
 #include "doralex/frame/log.h"
 #include "doralex/serial/port_layer.h"
+#include "platform/serial_device.h"
 
 namespace dlx {
 namespace {
@@ -28,8 +28,11 @@ int receiveValue(int port, uint8_t* value, uint32_t timeoutMs, bool recordTimeOu
 
 uint32_t FrameByteMs() { return GetLibraryTimings().frameByteMs; }
 
-void PauseAfterAnswer() {
-  std::this_thread::sleep_for(std::chrono::milliseconds(GetLibraryTimings().pauseAfterAnswerMs));
+// The loader's time between blocks, counted from the moment its answer came:
+// the handling of the answer is part of the pause, not added to it.
+void PauseAfterAnswer(Clock::time_point answered) {
+  const auto pause = std::chrono::milliseconds(GetLibraryTimings().pauseAfterAnswerMs);
+  platform::SleepUntil(answered + pause);
 }
 
 const char* statusName(int status) {
@@ -126,13 +129,14 @@ int SendBlock(int port, const uint8_t* block, uint32_t answerTimeoutMs, uint32_t
     // A busy phone's silence is expected: the whole busy wait is one event,
     // recorded once when it runs out, not a time-out entry per read.
     const int status = receiveValue(port, &value, answerTimeoutMs, !busy);
+    Clock::time_point answered = Clock::now();
     if (bytesSent) *bytesSent = blockBytes;
     LogMessage(channel, 3, kLogSerial, "Empfangen : %s Byte : %02Xh\n", statusName(status), value);
 
     switch (status) {
       case ReceiveOk:
         if (value == kAck) {
-          PauseAfterAnswer();
+          PauseAfterAnswer(answered);
           return 1;
         }
         if (value == kNak) {
@@ -174,6 +178,7 @@ int SendBlock(int port, const uint8_t* block, uint32_t answerTimeoutMs, uint32_t
           ++reads;
         }
         LogMessage(channel, 2, kLogSerial, "had to read %ld characters to flush buffer\n", reads);
+        answered = Clock::now();  // the pause follows the whole garbled answer
         retry();
         break;
       }
@@ -186,7 +191,7 @@ int SendBlock(int port, const uint8_t* block, uint32_t answerTimeoutMs, uint32_t
         retry();
         break;
     }
-    PauseAfterAnswer();
+    PauseAfterAnswer(answered);
   } while (attempts < kMaxAttempts);
 
   LogMessage(channel, 2, kLogSerial, "aborting due to communication-error\n");
