@@ -2,7 +2,6 @@
 // (BfbPrepareUpdate) and finds it alive again afterwards (BfbTestNewSoftware).
 // Its port error numbers carry the module tag wbfbstat.
 #include <ctime>
-#include <source_location>
 
 #include "doralex/bfb/bfb_link.h"
 #include "doralex/bfb/ees.h"
@@ -46,7 +45,7 @@ struct Session {
   void step(int number) const { progress(channel, kPrepareSteps, number); }
   // Records the failing step on the port and its library error on the channel.
   void fail(int32_t number, ErrorCode code,
-            std::source_location where = std::source_location::current()) const {
+            CallerLine where = CallerLine::here()) const {
     Failure(port, channel, where).step(number, Module::wbfbstat).error(code);
   }
   void log(const char* line) const { LogMessage(channel, 1, kLogBfb, "%s", line); }

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
-#include <source_location>
 #include <thread>
 
 #include "doralex/doralex.h"
@@ -120,7 +119,7 @@ class UpdateRun {
   }
   // The same for a step whose port error number is set only now that it failed.
   Ending AbortWith(int32_t number, ErrorCode code,
-                   std::source_location where = std::source_location::current()) {
+                   CallerLine where = CallerLine::here()) {
     MarkStep(port_, number, Module::swupwork, where);
     return AbortWith(code);
   }

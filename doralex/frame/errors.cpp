@@ -186,8 +186,8 @@ void Failure::error(ErrorCode code, std::initializer_list<ErrorArg> values) {
   AddLibraryError(channel_ ? *channel_ : FindChannel(port_), code, values);
 }
 
-void MarkStep(int port, int32_t number, Module module, std::source_location where) {
-  SetErrorNumber(port, number, module, static_cast<int32_t>(where.line()));
+void MarkStep(int port, int32_t number, Module module, CallerLine where) {
+  SetErrorNumber(port, number, module, where.value);
 }
 
 const LibraryErrorList& GetLibraryErrorList(uint16_t channel) {

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
-#include <source_location>
 #include <string>
 
 #include "doralex/doralex.h"
@@ -97,6 +96,14 @@ class ErrorListMark {
   uint32_t added_;
 };
 
+// The line of a call, taken where a default argument is evaluated: at the
+// caller (std::source_location would do, but the clang of the fuzz build
+// does not have it).
+struct CallerLine {
+  static constexpr CallerLine here(int32_t line = __builtin_LINE()) { return CallerLine{line}; }
+  int32_t value;
+};
+
 // One failure, recorded in one statement the way the library records every
 // failure: the port error number of the failing step (with the module that
 // owns the step and the caller's line), then the additional text when there is
@@ -109,10 +116,10 @@ class ErrorListMark {
 // channel unless the caller names the channel it serves.
 class Failure {
  public:
-  explicit Failure(int port, std::source_location where = std::source_location::current())
-      : port_(port), line_(static_cast<int32_t>(where.line())) {}
-  Failure(int port, uint16_t channel, std::source_location where = std::source_location::current())
-      : port_(port), channel_(channel), line_(static_cast<int32_t>(where.line())) {}
+  explicit Failure(int port, CallerLine where = CallerLine::here())
+      : port_(port), line_(where.value) {}
+  Failure(int port, uint16_t channel, CallerLine where = CallerLine::here())
+      : port_(port), channel_(channel), line_(where.value) {}
 
   Failure& step(int32_t number, Module module);
   Failure& text(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -128,6 +135,6 @@ class Failure {
 // failure deep below it leaves the step's number (module and caller's line)
 // behind.
 void MarkStep(int port, int32_t number, Module module,
-              std::source_location where = std::source_location::current());
+              CallerLine where = CallerLine::here());
 
 }  // namespace dlx
