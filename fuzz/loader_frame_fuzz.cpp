@@ -6,8 +6,8 @@
 // receiver skip them.
 #include <cstdint>
 
-#include "doralex/serial/wseril1.h"
-#include "doralex/serial/wseril2.h"
+#include "doralex/serial/block_framing.h"
+#include "doralex/serial/port_layer.h"
 #include "fuzz_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

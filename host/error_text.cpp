@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "doralex/doralex.h"
+#include "doralex/error_codes.h"
 #include "host/shared_state.h"
 #include "host/trace.h"
 #include "texts/text_lines.h"
@@ -135,8 +136,12 @@ std::string composeLibraryMessage(const char* message, const dlx::LibraryErrorEn
 }
 
 std::string alternateErrorText(uint32_t alternateCode) {
-  if (alternateCode >= 0xF00 && alternateCode <= 0xF07) return textLine(47 + static_cast<int>(alternateCode - 0xF00));
-  if (alternateCode == 0xFFF) return textLine(55);
+  constexpr uint32_t kFirstSummary = dlx::CodeOf(dlx::ErrorCode::SummaryCannotConnectPort);
+  constexpr uint32_t kLastSummary = dlx::CodeOf(dlx::ErrorCode::SummaryReadNoMemory);
+  if (alternateCode >= kFirstSummary && alternateCode <= kLastSummary) {
+    return textLine(47 + static_cast<int>(alternateCode - kFirstSummary));
+  }
+  if (alternateCode == dlx::CodeOf(dlx::ErrorCode::ListOverflow)) return textLine(55);
   char text[64];
   std::snprintf(text, sizeof text, "Unknown Alternate Error Number %d occured", static_cast<int>(alternateCode));
   return text;
@@ -158,7 +163,8 @@ void composeErrorText(uint16_t channel) {
   if (traceEnabled()) traceAppend("Lib Error %x: %s\r\n", code, composed.c_str());
   // The overflow entry's row names no alternate code, yet the owner is meant
   // to read the overflow text of the language, as for every summary code.
-  const uint32_t alternate = (code == 0xFFF && row->alternateCode == 0) ? 0xFFF : row->alternateCode;
+  const uint32_t overflow = dlx::CodeOf(dlx::ErrorCode::ListOverflow);
+  const uint32_t alternate = (code == overflow && row->alternateCode == 0) ? overflow : row->alternateCode;
   if (alternate != 0) {
     setErrorLine1(alternateErrorText(alternate));
   } else {

@@ -1,9 +1,11 @@
 #include "platform/serial_device.h"
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -100,6 +102,7 @@ std::unique_ptr<SerialDevice> SerialDevice::open(const std::string& path, OpenEr
   ioctl(fd, TIOCEXCL);
 
   std::unique_ptr<SerialDevice> device(new SerialDevice(fd, path));
+  device->requestLowLatency();
   if (!device->configure(9600, Parity::None) || !device->setRts(true) ||
       !device->setDtr(false)) {
     reason = OpenError::Failed;
@@ -111,10 +114,39 @@ std::unique_ptr<SerialDevice> SerialDevice::open(const std::string& path, OpenEr
 SerialDevice::SerialDevice(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
 
 SerialDevice::~SerialDevice() {
+  restoreLowLatency();
   // The exclusive flag belongs to the terminal, not to this descriptor: it
   // would outlive the close while anyone else keeps the terminal open.
   ioctl(fd_, TIOCNXCL);
   ::close(fd_);
+}
+
+void SerialDevice::requestLowLatency() {
+  serial_struct serial{};
+  if (ioctl(fd_, TIOCGSERIAL, &serial) != 0) {
+    lowLatencyError_ = errno;
+    return;
+  }
+  if (serial.flags & ASYNC_LOW_LATENCY) {
+    lowLatency_ = LowLatency::AlreadySet;
+    return;
+  }
+  serial.flags |= ASYNC_LOW_LATENCY;
+  if (ioctl(fd_, TIOCSSERIAL, &serial) != 0) {
+    lowLatencyError_ = errno;
+    return;
+  }
+  lowLatency_ = LowLatency::Set;
+}
+
+void SerialDevice::restoreLowLatency() {
+  if (lowLatency_ != LowLatency::Set) return;
+  // Only the flag this opening set goes back: whatever else the driver holds
+  // now stays as it is.
+  serial_struct serial{};
+  if (ioctl(fd_, TIOCGSERIAL, &serial) != 0) return;
+  serial.flags &= ~ASYNC_LOW_LATENCY;
+  ioctl(fd_, TIOCSSERIAL, &serial);
 }
 
 bool SerialDevice::configure(uint32_t speed, Parity parity) {
@@ -199,6 +231,20 @@ bool SerialDevice::write(const uint8_t* data, std::size_t count) {
     return false;
   }
   return true;
+}
+
+void SleepUntil(Clock::time_point deadline) {
+  // steady_clock is CLOCK_MONOTONIC: the deadline is slept to absolutely, so
+  // wake-ups by signals do not stretch it.
+  const auto ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
+  if (ns <= 0) return;
+  const timespec until{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+  const int slack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+  prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);  // 1 ns: 0 would mean "back to the default"
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+  if (slack > 0) prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack), 0, 0, 0);
 }
 
 bool SerialDevice::purge() { return tcflush(fd_, TCIOFLUSH) == 0; }

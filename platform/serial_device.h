@@ -3,6 +3,7 @@
 // through the operating system's serial calls.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,15 @@ enum class OpenError {
   DeviceChanged,     // the path stands for another device than the one the run checked
 };
 
+// The driver's low-latency mode, asked for at every open: a USB serial adapter
+// otherwise holds received bytes back for its latency timer (16 ms on the
+// common chips), and each one-byte answer of a protocol would wait that long.
+enum class LowLatency {
+  Set,         // switched on by this opening; switched off again at close
+  AlreadySet,  // on before the opening; left as it was found
+  Refused,     // the driver has no such mode or would not set it (pseudo-terminals)
+};
+
 // Result of a read: the bytes that arrived within the time-out, and whether
 // the device failed (a USB cable pulled: EOF, EIO, POLLHUP/POLLERR). A failed
 // device reports at once; it never makes the caller wait out its time-outs.
@@ -33,12 +43,16 @@ class SerialDevice {
  public:
   // Opens `path` for reading and writing, exclusively (flock LOCK_EX|LOCK_NB
   // and TIOCEXCL), in raw mode: 8 data bits, no parity, 1 stop bit, no flow
-  // control, 9600 baud, RTS on and DTR off. nullptr on failure, with the reason.
-  // A path of the run's ports opens only while it stands for the device the
-  // run identified there (nothing is written to another one).
+  // control, 9600 baud, RTS on and DTR off, and low latency where the driver
+  // takes it (a driver that refuses it does not fail the open). nullptr on
+  // failure, with the reason. A path of the run's ports opens only while it
+  // stands for the device the run identified there (nothing is written to
+  // another one).
   static std::unique_ptr<SerialDevice> open(const std::string& path, OpenError* error);
 
-  ~SerialDevice();  // closes the device and releases the lock
+  // Restores the driver's serial flags as found, closes the device and
+  // releases the lock.
+  ~SerialDevice();
   SerialDevice(const SerialDevice&) = delete;
   SerialDevice& operator=(const SerialDevice&) = delete;
 
@@ -67,13 +81,27 @@ class SerialDevice {
   bool clearErrors();
 
   const std::string& path() const { return path_; }
+  LowLatency lowLatency() const { return lowLatency_; }
+  // Why the driver refused low latency (an errno value), 0 when it did not.
+  int lowLatencyError() const { return lowLatencyError_; }
 
  private:
   SerialDevice(int fd, std::string path);
+  void requestLowLatency();
+  void restoreLowLatency();
+
   int fd_;
   std::string path_;
   uint32_t speed_ = 9600;
   Parity parity_ = Parity::None;
+  LowLatency lowLatency_ = LowLatency::Refused;
+  int lowLatencyError_ = 0;
 };
+
+// Sleeps until `deadline`. A serial protocol's fixed pauses (one after every
+// answer of a block transfer) come thousands of times per transfer, so the
+// calling thread sleeps without the timer slack the kernel otherwise grants a
+// sleeper (50 us by default), which would add to every pause.
+void SleepUntil(std::chrono::steady_clock::time_point deadline);
 
 }  // namespace platform

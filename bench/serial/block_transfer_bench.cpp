@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "doralex/serial/wseril1.h"
-#include "doralex/serial/wseril2.h"
+#include "doralex/serial/block_framing.h"
+#include "doralex/serial/port_layer.h"
 #include "support/pty_peer.h"
 
 namespace {
@@ -92,7 +92,14 @@ void BM_BlockOverheadBeyondPause(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * block.size()));
 }
-BENCHMARK(BM_BlockOverheadBeyondPause)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+// A fixed number of blocks: with the manual time (the overhead alone) a
+// minimum time would take more blocks the smaller the overhead gets, minutes
+// of 10 ms pauses once it is down to tens of microseconds.
+constexpr int kBlocks = 2000;
+BENCHMARK(BM_BlockOverheadBeyondPause)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(kBlocks);
 
 }  // namespace
 

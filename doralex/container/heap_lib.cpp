@@ -110,7 +110,7 @@ int CheckHeapData(uint32_t* transfer, const uint8_t* afterSignature) {
   }
   LogMessage(0, 2, kLogContainer, "heap data corrupt at location %d", static_cast<int>(offset));
   SetHeapErrorText("\nheap data corrupt at location %d", static_cast<int>(offset));
-  AddLibraryErrorToAll(0x906, "d", {offset});
+  AddLibraryErrorToAll(ErrorCode::HeapDataCorrupt, {offset});
   return 1;
 }
 

@@ -14,7 +14,7 @@ int InitHeapForRead(const uint8_t* container, uint32_t length);
 
 // Verifies that the heap blocks fill the heap length exactly. `afterSignature`
 // is the container after its signature section. 0 correct (transfer_length
-// set); 1 corrupt (logged, error 0x906 pushed); 2 not prepared; 3 length 0.
+// set); 1 corrupt (logged, HeapDataCorrupt pushed); 2 not prepared; 3 length 0.
 int CheckHeapData(uint32_t* transferLength, const uint8_t* afterSignature);
 
 bool HeapPreparedForRead();

@@ -68,7 +68,7 @@ void copyDateTime(char (&date)[9], char (&time)[9], const uint8_t* data) {
   copyText(time, data + 9, 8);
 }
 
-int listFailure(uint32_t code, const char* logText, const char* heapText) {
+int listFailure(ErrorCode code, const char* logText, const char* heapText) {
   LogMessage(0, 2, kLogContainer, "%s", logText);
   if (heapText) SetHeapErrorText("%s", heapText);
   AddLibraryErrorToAll(code);
@@ -88,7 +88,7 @@ int applyRecord(XbiHeaderInfo* info, ParseState* state, uint8_t type, const uint
     case 20: {
       uint32_t values[4] = {ReadBe16(data), ReadBe16(data + 2), ReadBe16(data + 4), ReadBe16(data + 6)};
       if (!AppendLocaterEntry(values)) {
-        return listFailure(0x904, "error mallocing heap for locater entry!",
+        return listFailure(ErrorCode::LocaterNoMemory, "error mallocing heap for locater entry!",
                            "\nerror mallocing heap for locater entry!");
       }
       break;
@@ -112,7 +112,7 @@ int applyRecord(XbiHeaderInfo* info, ParseState* state, uint8_t type, const uint
     case 45: {
       EraseInfoElement* element = AppendEraseInfoElement(info);
       if (!element) {
-        return listFailure(0x900, "can't add element for erase info!",
+        return listFailure(ErrorCode::EraseInfoNoMemory, "can't add element for erase info!",
                            "\ncould not add element to list!");
       }
       std::memcpy(element->firstPart, data, std::min<uint32_t>(length, sizeof element->firstPart));
@@ -121,7 +121,7 @@ int applyRecord(XbiHeaderInfo* info, ParseState* state, uint8_t type, const uint
     }
     case 46:
       if (!state->currentEraseInfo) {
-        return listFailure(0x901, "could not copy element to list!",
+        return listFailure(ErrorCode::EraseInfoIncomplete, "could not copy element to list!",
                            "\ncould not copy element to list!");
       }
       std::memcpy(state->currentEraseInfo->secondPart, data,
@@ -129,7 +129,7 @@ int applyRecord(XbiHeaderInfo* info, ParseState* state, uint8_t type, const uint
       break;
     case 48:
       if (AppendEraseArea(info, ReadBe32(data), ReadBe32(data + 4)) != 0) {
-        return listFailure(0x900, "can't add element for erase info!",
+        return listFailure(ErrorCode::EraseInfoNoMemory, "can't add element for erase info!",
                            "\n can't add element to list");
       }
       break;
@@ -163,19 +163,19 @@ int applyRecord(XbiHeaderInfo* info, ParseState* state, uint8_t type, const uint
     case 64: info->file_type = data[0]; break;
     case 80:
       if (!CreateMapInfo(info, ReadBe16(data))) {
-        return listFailure(0x902, "can't malloc heap for add. map info!",
+        return listFailure(ErrorCode::MapInfoNoMemory, "can't malloc heap for add. map info!",
                            "\nerror malloc heap for map-info !");
       }
       break;
     case 81:
       if (!AppendMapInfo(info, data, length)) {
-        return listFailure(0x903, "more map info in xbi header as expected!",
+        return listFailure(ErrorCode::MapInfoTooLong, "more map info in xbi header as expected!",
                            "\nmore map info in xbi header as expected!!");
       }
       break;
     case 82:
       if (info->map_info_received != info->map_info_size) {
-        return listFailure(0x903, "more map info in xbi header as expected!",
+        return listFailure(ErrorCode::MapInfoTooLong, "more map info in xbi header as expected!",
                            "\nmore map info in xbi header as expected!!");
       }
       info->map_info_complete = 1;
@@ -188,7 +188,7 @@ int applyRecord(XbiHeaderInfo* info, ParseState* state, uint8_t type, const uint
       element.splitNumber = ReadBe16(data + 12);
       element.kind = ReadBe16(data + 14);
       if (SplitElementInsert(info, element) != 0) {
-        return listFailure(0x905, "SplitElementInsert returns error!",
+        return listFailure(ErrorCode::SplitElementNotInserted, "SplitElementInsert returns error!",
                            "\nSplitElementInsert returns error!");
       }
       break;

@@ -68,17 +68,17 @@ int CheckFlashSize(int port, uint16_t channel, uint16_t flashMbit, uint32_t swSi
   // Wide enough for the largest size a phone can report (65535 Mbit).
   const uint64_t flashBytes = flashMbit * kBytesPerMbit;
   if (flashBytes >= swSize) return 1;
-  DLX_SET_ERROR(port, 55, swupwork);
-  SetAdditionalErrorInfo(port,
-                         "Error : you are trying to update a SW for %ld Bytes into a Mobile with "
-                         "only space for %ld Bytes !",
-                         static_cast<long>(swSize), static_cast<long>(flashBytes));
   // The entry holds 32-bit signed values: sizes beyond them show as the
   // largest one rather than wrapping into a small or negative size.
   auto shown = [](uint64_t bytes) {
     return static_cast<int32_t>(std::min<uint64_t>(bytes, INT32_MAX));
   };
-  AddLibraryError(channel, 0x608, "dd", {shown(swSize), shown(flashBytes)});
+  Failure(port, channel)
+      .step(55, Module::swupwork)
+      .text("Error : you are trying to update a SW for %ld Bytes into a Mobile with only space for "
+            "%ld Bytes !",
+            static_cast<long>(swSize), static_cast<long>(flashBytes))
+      .error(ErrorCode::FlashTooSmall, {shown(swSize), shown(flashBytes)});
   return 0;
 }
 
@@ -97,9 +97,10 @@ int CheckSoftwareRules(int port, uint16_t channel, const ProductInfo& phone,
   if (phoneProduct != fileProduct) {
     blockTimeOut(2000);
     if (!ask(kProblemProduct)) {
-      SetAdditionalErrorInfo(port, "Error : Update of %s SW not possible into a %s !",
-                             fileProduct.c_str(), phoneProduct.c_str());
-      AddLibraryError(channel, 0x60A, "ss", {fileProduct, phoneProduct});
+      Failure(port, channel)
+          .text("Error : Update of %s SW not possible into a %s !", fileProduct.c_str(),
+                phoneProduct.c_str())
+          .error(ErrorCode::ProductMismatch, {fileProduct, phoneProduct});
       return 0;
     }
   }
@@ -114,12 +115,13 @@ int CheckSoftwareRules(int port, uint16_t channel, const ProductInfo& phone,
     if (!ask(fileVersion < phoneVersion ? kProblemDateAndVersion : kProblemDate)) {
       const std::string phoneDate = FieldText(phone.compileDate);
       const std::string fileDate = FieldText(file.compileDate);
-      SetAdditionalErrorInfo(port,
-                             "Error : SW-Date and Version are incompatible, Mobile: %s Date: %s <=> "
-                             "File: %s Date: %s  !",
-                             phoneVersionText.c_str(), phoneDate.c_str(), fileVersionText.c_str(),
-                             fileDate.c_str());
-      AddLibraryError(channel, 0x60B, "ssss", {phoneVersionText, phoneDate, fileVersionText, fileDate});
+      Failure(port, channel)
+          .text("Error : SW-Date and Version are incompatible, Mobile: %s Date: %s <=> File: %s "
+                "Date: %s  !",
+                phoneVersionText.c_str(), phoneDate.c_str(), fileVersionText.c_str(),
+                fileDate.c_str())
+          .error(ErrorCode::DateAndVersionIncompatible,
+                 {phoneVersionText, phoneDate, fileVersionText, fileDate});
       return 0;
     }
     return 1;  // the host accepted the older software: the version rule does not apply
@@ -128,9 +130,10 @@ int CheckSoftwareRules(int port, uint16_t channel, const ProductInfo& phone,
   if (fileVersion < phoneVersion) {
     blockTimeOut(200);
     if (!ask(kProblemVersion)) {
-      SetAdditionalErrorInfo(port, "Error : SW-Version is incompatible, Mobile: %s <=> File: %s !",
-                             phoneVersionText.c_str(), fileVersionText.c_str());
-      AddLibraryError(channel, 0x60C, "ss", {phoneVersionText, fileVersionText});
+      Failure(port, channel)
+          .text("Error : SW-Version is incompatible, Mobile: %s <=> File: %s !",
+                phoneVersionText.c_str(), fileVersionText.c_str())
+          .error(ErrorCode::VersionIncompatible, {phoneVersionText, fileVersionText});
       return 0;
     }
   }
@@ -146,21 +149,24 @@ int CheckDifferenceUpdate(int port, uint16_t channel, const ProductInfo& phone,
 
   static constexpr uint8_t kNoDate[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   if (std::memcmp(phone.compileDate, kNoDate, 8) == 0) {
-    DLX_SET_ERROR(port, 500, swupwork);
-    SetAdditionalErrorInfo(port, "No Date/Time-Info available, impossible to DIFF-Swup");
-    AddLibraryError(channel, 0x600);
+    Failure(port, channel)
+        .step(500, Module::swupwork)
+        .text("No Date/Time-Info available, impossible to DIFF-Swup")
+        .error(ErrorCode::DiffNoDateTime);
     return 0;
   }
   if (std::memcmp(phone.compileDate, madeFrom.date, 8) != 0) {
-    DLX_SET_ERROR(port, 501, swupwork);
-    SetAdditionalErrorInfo(port, "Wrong Date/Time for DIFF-SWUP ! XDI must fit exactly to SW in Mobile");
-    AddLibraryError(channel, 0x601);
+    Failure(port, channel)
+        .step(501, Module::swupwork)
+        .text("Wrong Date/Time for DIFF-SWUP ! XDI must fit exactly to SW in Mobile")
+        .error(ErrorCode::DiffDateTimeWrong);
     return 0;
   }
   if (std::memcmp(phone.compileTime, madeFrom.time, 8) != 0) {
-    DLX_SET_ERROR(port, 501, swupwork);
-    SetAdditionalErrorInfo(port, "Wrong Date/Time for DIFF-SWUP ! XDI must fit exactly to SW in Moibile");
-    AddLibraryError(channel, 0x601);
+    Failure(port, channel)
+        .step(501, Module::swupwork)
+        .text("Wrong Date/Time for DIFF-SWUP ! XDI must fit exactly to SW in Moibile")
+        .error(ErrorCode::DiffDateTimeWrong);
     return 0;
   }
   return 1;
@@ -173,8 +179,7 @@ int CheckSplitId(int port, uint16_t channel, const uint8_t* splitAnswer, uint32_
   if (phoneSplitId == containerSplitId) return 1;
   LogMessage(channel, 1, kLogUpdate, "SW in Mobile, Split-ID %08X  ID in Header %08X\n", phoneSplitId,
              containerSplitId);
-  DLX_SET_ERROR(port, 63, swupwork);
-  AddLibraryError(channel, 0x60E);
+  Failure(port, channel).step(63, Module::swupwork).error(ErrorCode::SplitIdWrong);
   return 0;
 }
 

@@ -6,8 +6,8 @@
 #include "doralex/engine/update_sequence.h"
 #include "doralex/frame/errors.h"
 #include "doralex/frame/log.h"
+#include "doralex/serial/block_framing.h"
 #include "doralex/serial/loader_commands.h"
-#include "doralex/serial/wseril2.h"
 
 namespace dlx {
 namespace {

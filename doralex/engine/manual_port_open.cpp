@@ -4,7 +4,7 @@
 #include "doralex/frame/errors.h"
 #include "doralex/frame/library_state.h"
 #include "doralex/frame/log.h"
-#include "doralex/serial/wseril1.h"
+#include "doralex/serial/port_layer.h"
 
 namespace dlx {
 namespace {
@@ -17,8 +17,9 @@ constexpr int kOutcomeManualStart = 3;
 int ManualPortOpen(int* outcome, uint16_t channel, int port, uint32_t /*speed*/,
                    ConnectProgressFn /*progress*/) {
   if (GetPortMode(channel) != kPortModeManualStart) {
-    DLX_SET_ERROR(port, 1, swupwork);
-    SetAdditionalErrorInfo(port, "Cannot init manual update mode, precheck condition failed");
+    Failure(port, channel)
+        .step(1, Module::swupwork)
+        .text("Cannot init manual update mode, precheck condition failed");
     return 0;
   }
   *outcome = kOutcomeManualStart;
@@ -26,10 +27,11 @@ int ManualPortOpen(int* outcome, uint16_t channel, int port, uint32_t /*speed*/,
              static_cast<long>(kManualSpeed));
   if (ComOpen(port, kManualSpeed, 0)) return 1;
   LogMessage(channel, 2, kLogSerial, "Not possible to open Comport\n");
-  DLX_SET_ERROR(port, 1, swupwork);
-  SetAdditionalErrorInfo(port, "Opening Comport %d with Speed %d Baud not possible", port + 1,
-                         static_cast<int>(kManualSpeed));
-  AddLibraryError(channel, 0xA00, "dd", {port + 1, kManualSpeed});
+  Failure(port, channel)
+      .step(1, Module::swupwork)
+      .text("Opening Comport %d with Speed %d Baud not possible", port + 1,
+            static_cast<int>(kManualSpeed))
+      .error(ErrorCode::ConnectPortNotOpened, {port + 1, kManualSpeed});
   return 0;
 }
 

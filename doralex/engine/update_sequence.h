@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "doralex/container.h"
-#include "doralex/serial/wseril3.h"
+#include "doralex/serial/loader_exchanges.h"
 #include "doralex/types.h"
 
 namespace dlx {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "doralex/doralex.h"
@@ -14,11 +15,11 @@
 #include "doralex/frame/errors.h"
 #include "doralex/frame/library_state.h"
 #include "doralex/frame/log.h"
+#include "doralex/serial/block_framing.h"
 #include "doralex/serial/loader_commands.h"
-#include "doralex/serial/wmob_err.h"
-#include "doralex/serial/wseril1.h"
-#include "doralex/serial/wseril2.h"
-#include "doralex/serial/wseril3.h"
+#include "doralex/serial/loader_exchanges.h"
+#include "doralex/serial/phone_errors.h"
+#include "doralex/serial/port_layer.h"
 #include "platform/named_mutex.h"
 #include "platform/thread_priority.h"
 
@@ -112,9 +113,15 @@ class UpdateRun {
   // The step's error is recorded after the switch-off command: a phone that
   // fell silent makes that command fail too, and its transmission errors must
   // not hide the reason the update stopped.
-  Ending AbortWith(uint32_t code) {
+  Ending AbortWith(ErrorCode code) {
     abortCode_ = code;
     return Ending::Abort;
+  }
+  // The same for a step whose port error number is set only now that it failed.
+  Ending AbortWith(int32_t number, ErrorCode code,
+                   CallerLine where = CallerLine::here()) {
+    MarkStep(port_, number, Module::swupwork, where);
+    return AbortWith(code);
   }
 
   // The switch-off on the way out goes to a phone that may have fallen
@@ -132,7 +139,7 @@ class UpdateRun {
   void End(Ending ending) {
     if (ending == Ending::Abort) SwitchOffKeepingReason();
     if (ending == Ending::SwitchOffAndSuccess) SendSwitchOff(port_);
-    if (abortCode_) AddLibraryError(channel_, abortCode_);
+    if (abortCode_) AddLibraryError(channel_, *abortCode_);
     // Closing a port this thread never opened would only put "ComPort is not
     // open" over the error that explains the failure.
     if (portOpen_) ComClose(port_);
@@ -152,7 +159,7 @@ class UpdateRun {
   bool portOpen_ = false;
   platform::NamedMutex* updateMutex_ = nullptr;
   int negotiationState_ = 0;
-  uint32_t abortCode_ = 0;
+  std::optional<ErrorCode> abortCode_;
 };
 
 Ending UpdateRun::Sequence() {
@@ -160,7 +167,7 @@ Ending UpdateRun::Sequence() {
   // freed, though the heap still points into it), is no usable container:
   // never send from it, and never report that as an update.
   if (GetTransferLength() == 0 || !XbiFileRead()) {
-    AddLibraryError(channel_, 0x61A);
+    AddLibraryError(channel_, ErrorCode::TransmissionFailed);
     return Ending::Fail;
   }
 
@@ -168,20 +175,22 @@ Ending UpdateRun::Sequence() {
   SetAdditionalErrorInfo(port_, "Error opening Mutex");
   updateMutex_ = platform::OpenNamedMutex(kUpdateMutexName);
   if (!updateMutex_) {
-    AddLibraryError(channel_, 0x618, "d", {port_ + 1});
+    AddLibraryError(channel_, ErrorCode::UpdateMutexFailed, {port_ + 1});
     return Ending::Fail;
   }
 
   RegisterHandler(kMiPhoneError, &MapPhoneError);
 
-  DLX_SET_ERROR(port_, 51, swupwork);
-  SetAdditionalErrorInfo(port_, "Cant connect to Mobile with BootstrapLoader on Com %d", port_ + 1);
+  // Set before connecting, so that a failure deep in the connection leaves them behind.
+  Failure(port_)
+      .step(51, Module::swupwork)
+      .text("Cant connect to Mobile with BootstrapLoader on Com %d", port_ + 1);
   uint32_t waitMs = 0;
   if (!Connect(&waitMs)) return Ending::Fail;
 
   LoaderFrame frame{};
   if (!Wait(&frame, kMiLoaderCalls, waitMs)) {
-    AddLibraryError(channel_, 0x61B);
+    AddLibraryError(channel_, ErrorCode::LoaderCallMissing);
     return Ending::Fail;
   }
 
@@ -218,7 +227,7 @@ bool UpdateRun::Connect(uint32_t* waitMs) {
   if (!UsesNewConcept(channel_)) {
     // The boot-core loader path needs an external connect routine and loader
     // image; none is bound in this library.
-    AddLibraryError(channel_, 0x616, "d", {port_ + 1});
+    AddLibraryError(channel_, ErrorCode::LoaderNotReached, {port_ + 1});
     return false;
   }
   if (GetPortMode(channel_) != kPortModeRebooted) return ConnectManually(waitMs);
@@ -228,10 +237,11 @@ bool UpdateRun::Connect(uint32_t* waitMs) {
   *waitMs = GetLibraryTimings().loaderCallRebootedMs;
   if (!ComOpen(port_, speed_, 0)) {
     LogMessage(channel_, 2, kLogSerial, "Not possible to open Comport\n");
-    DLX_SET_ERROR(port_, 1, swupwork);
-    SetAdditionalErrorInfo(port_, "Opening Comport %d with Speed %d Baud not possible", port_ + 1,
-                           static_cast<int>(speed_));
-    AddLibraryError(channel_, 0x604, "dd", {port_ + 1, speed_});
+    Failure(port_, channel_)
+        .step(1, Module::swupwork)
+        .text("Opening Comport %d with Speed %d Baud not possible", port_ + 1,
+              static_cast<int>(speed_))
+        .error(ErrorCode::UpdatePortNotOpened, {port_ + 1, speed_});
     return false;
   }
   portOpen_ = true;
@@ -249,7 +259,7 @@ bool UpdateRun::ConnectManually(uint32_t* waitMs) {
   }
   platform::SetCurrentThreadPriority(platform::ThreadPriority::AboveNormal);
   if (!opened) {
-    AddLibraryError(channel_, 0x616, "d", {port_ + 1});
+    AddLibraryError(channel_, ErrorCode::LoaderNotReached, {port_ + 1});
     return false;
   }
   portOpen_ = true;
@@ -261,13 +271,13 @@ bool UpdateRun::ConnectManually(uint32_t* waitMs) {
       *waitMs = GetLibraryTimings().loaderCallRebootedMs;
       return true;
     case 2:
-      AddLibraryError(channel_, 0x61F);
+      AddLibraryError(channel_, ErrorCode::BootCoreSpeedUnsupported);
       return false;
     case 0:
-      AddLibraryError(channel_, 0x61E);
+      AddLibraryError(channel_, ErrorCode::NoBootCore);
       return false;
     default:
-      AddLibraryError(channel_, 0x616, "d", {port_ + 1});
+      AddLibraryError(channel_, ErrorCode::LoaderNotReached, {port_ + 1});
       return false;
   }
 }
@@ -277,14 +287,17 @@ Ending UpdateRun::CheckFlash() {
   LoaderFrame frame{};
   LogMessage(channel_, 2, kLogUpdate, "Requesting Flash-Code\n");
   RequestFlashCode(port_, static_cast<uint8_t>(header_.flash_code_request_value));
-  DLX_SET_ERROR(port_, 53, swupwork);
-  if (!Wait(&frame, kMiFlashCode, GetLibraryTimings().loaderAnswerMs, 3)) return AbortWith(0x605);
+  MarkStep(port_, 53, Module::swupwork);
+  if (!Wait(&frame, kMiFlashCode, GetLibraryTimings().loaderAnswerMs, 3)) {
+    return AbortWith(ErrorCode::FlashCodeMissing);
+  }
 
   LogMessage(channel_, 1, kLogUpdate, "Received Flash-Code %02X%02X\n", frame.data[2], frame.data[1]);
   if (frame.data[0] != 1) {
-    DLX_SET_ERROR(port_, 59, swupwork);
-    SetAdditionalErrorInfo(port_, "Unknown Flashcode %02X%02X", frame.data[2], frame.data[1]);
-    AddLibraryError(channel_, 0x606, "XX", {frame.data[2], frame.data[1]});
+    Failure(port_, channel_)
+        .step(59, Module::swupwork)
+        .text("Unknown Flashcode %02X%02X", frame.data[2], frame.data[1])
+        .error(ErrorCode::FlashCodeUnknown, {frame.data[2], frame.data[1]});
     return Ending::Abort;
   }
   const auto flashCode = static_cast<uint16_t>(frame.data[1] | frame.data[2] << 8);
@@ -293,8 +306,7 @@ Ending UpdateRun::CheckFlash() {
   LogMessage(channel_, 1, kLogUpdate, "Requesting Flash-Size\n");
   RequestFlashSize(port_);
   if (!Wait(&frame, kMiFlashSize, GetLibraryTimings().loaderAnswerMs, 2)) {
-    DLX_SET_ERROR(port_, 54, swupwork);
-    return AbortWith(0x607);
+    return AbortWith(54, ErrorCode::FlashSizeMissing);
   }
   const auto flashMbit = static_cast<uint16_t>(frame.data[0] | frame.data[1] << 8);
   LogMessage(channel_, 1, kLogUpdate, "Received Flash-Size :%d MBit \n", flashMbit);
@@ -307,7 +319,9 @@ Ending UpdateRun::CheckSoftware() {
   LoaderFrame frame{};
   LogMessage(channel_, 1, kLogUpdate, "Requesting SW-Version\n");
   RequestSoftwareVersion(port_);
-  if (!Wait(&frame, kMiSoftwareVersion, GetLibraryTimings().loaderAnswerMs)) return AbortWith(0x61D);
+  if (!Wait(&frame, kMiSoftwareVersion, GetLibraryTimings().loaderAnswerMs)) {
+    return AbortWith(ErrorCode::SoftwareVersionMissing);
+  }
   LogMessage(channel_, 1, kLogUpdate, "Received SW-Version-Data : %.*s\n", static_cast<int>(frame.length),
              reinterpret_cast<const char*>(frame.data));
   const ProductInfo phone = PhoneProductInfo(frame.data, frame.length);
@@ -344,8 +358,7 @@ Ending UpdateRun::CheckSplit() {
   const uint32_t answerMs = GetLibraryTimings().loaderLongAnswerMs;
   // The split ID is bytes 4..7 of 0xC9.
   if (!Wait(&splitId, kMiSplitId, answerMs, 8) || !Wait(&done, kMiSplitDone, answerMs)) {
-    DLX_SET_ERROR(port_, 62, swupwork);
-    return AbortWith(0x60D);
+    return AbortWith(62, ErrorCode::SplitIdMissing);
   }
   if (!CheckSplitId(port_, channel_, splitId.data, header_.split_id)) return Ending::Abort;
 
@@ -362,8 +375,7 @@ Ending UpdateRun::Erase() {
   if (HasFileType(header_.file_type, {kMobSw, kCodeOnly}) && negotiationState_ <= 2) {
     if (!InvalidateBgj(port_, header_.project_type)) {
       LogMessage(channel_, 1, kLogUpdate, "Can not invalidate BGJ");
-      DLX_SET_ERROR(port_, 66, swupwork);
-      return AbortWith(0x61C);
+      return AbortWith(66, ErrorCode::BgjNotWritten);
     }
   }
   if (header_.file_type == kLangOnly) return Ending::Success;
@@ -394,22 +406,20 @@ Ending UpdateRun::Transfer() {
                         header_.compression_p6, header_.compression_p7);
     LoaderFrame frame{};
     if (!Wait(&frame, kMiCompression, GetLibraryTimings().loaderLongAnswerMs, 1)) {
-      DLX_SET_ERROR(port_, 60, swupwork);
-      return AbortWith(0x611);
+      return AbortWith(60, ErrorCode::CompressionAnswerMissing);
     }
     if (frame.data[0] != 1) {
-      DLX_SET_ERROR(port_, 61, swupwork);
-      AddLibraryError(channel_, 0x619);
+      Failure(port_, channel_).step(61, Module::swupwork).error(ErrorCode::CompressionUnsupported);
       return Ending::Fail;
     }
   }
 
-  DLX_SET_ERROR(port_, 56, swupwork);
+  MarkStep(port_, 56, Module::swupwork);
   const uint32_t length = GetTransferLength();
   if (callbacks_.transferStart) callbacks_.transferStart(channel_, length);
   LogMessage(channel_, 3, kLogUpdate, "Starting SW-Transmittion\n");
   const uint8_t* heap = GetHeapData();
-  if (!heap) return AbortWith(0x61A);
+  if (!heap) return AbortWith(ErrorCode::TransmissionFailed);
 
   if (!StartHashing(port_, &negotiationState_)) return Ending::Abort;
   uint16_t progressChannel = channel_;
@@ -427,23 +437,23 @@ Ending UpdateRun::FinishByFileType() {
     case kCodeAndLang:
       SendLanguageGroupInfo(port_, header_.language_group);
       if (!Wait(&frame, kMiLanguageGroup, GetLibraryTimings().loaderLongAnswerMs)) {
-        DLX_SET_ERROR(port_, 64, swupwork);
-        return AbortWith(0x612);
+        return AbortWith(64, ErrorCode::LanguageGroupAnswerMissing);
       }
       return Ending::Success;
     case kExtendedNewSplit:
       for (const SplitElement* element = header_.split_list; element; element = element->next) {
         SendNewSplitInfo(port_, element->start, element->end, element->splitParameter);
         if (!Wait(&frame, kMiNewSplit, GetLibraryTimings().loaderLongAnswerMs)) {
-          DLX_SET_ERROR(port_, 65, swupwork);
-          return AbortWith(0x613);
+          return AbortWith(65, ErrorCode::SplitInfoAnswerMissing);
         }
       }
       return Ending::SwitchOffAndSuccess;
     default:
       SendEndOfTransmission(port_);
-      DLX_SET_ERROR(port_, 57, swupwork);
-      if (!Wait(&frame, kMiStatData, GetLibraryTimings().endOfTransmissionMs)) return AbortWith(0x614);
+      MarkStep(port_, 57, Module::swupwork);
+      if (!Wait(&frame, kMiStatData, GetLibraryTimings().endOfTransmissionMs)) {
+        return AbortWith(ErrorCode::StatDataMissing);
+      }
       return Ending::Success;
   }
 }

@@ -47,7 +47,7 @@ int EnableWriteBlockByBlock(int port, uint16_t channel) {
     addressRanges = SplitEnableRanges(header.split_list, header.project_name);
   } catch (const std::bad_alloc&) {
     LogMessage(channel, 3, kLogUpdate, "malloc error...");
-    AddLibraryError(channel, 0x60F);
+    AddLibraryError(channel, ErrorCode::UpdateNoMemory);
     return 0;
   }
 
@@ -59,8 +59,7 @@ int EnableWriteBlockByBlock(int port, uint16_t channel) {
     for (uint32_t block = blocks.first; block <= blocks.last; ++block) {
       LogMessage(channel, 1, kLogUpdate, "Sending Update-Block: %d \n", static_cast<int>(block));
       if (!EnableFlashWriteBlock(port, static_cast<uint16_t>(block))) {
-        DLX_SET_ERROR(port, 206, swupwork);
-        AddLibraryError(channel, 0x610);
+        Failure(port, channel).step(206, Module::swupwork).error(ErrorCode::FlashBlockNotEnabled);
         return 0;
       }
     }

@@ -30,16 +30,15 @@ bool fileRead = false;
 char readErrorText[300] = "";
 
 // Pushes `code` to all error lists, keeps the formatted text, returns 0.
-int refuse(uint32_t code, const char* descriptor, std::initializer_list<ErrorArg> values,
-           const char* format, ...) __attribute__((format(printf, 4, 5)));
+int refuse(ErrorCode code, std::initializer_list<ErrorArg> values, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 
-int refuse(uint32_t code, const char* descriptor, std::initializer_list<ErrorArg> values,
-           const char* format, ...) {
+int refuse(ErrorCode code, std::initializer_list<ErrorArg> values, const char* format, ...) {
   va_list args;
   va_start(args, format);
   std::vsnprintf(readErrorText, sizeof readErrorText, format, args);
   va_end(args);
-  AddLibraryErrorToAll(code, descriptor, values);
+  AddLibraryErrorToAll(code, values);
   return 0;
 }
 
@@ -52,18 +51,22 @@ bool XbiFileRead() { return fileRead; }
 
 int ReadXbiContainer(ProductInfo* productInfo, const uint8_t* container, uint32_t length) {
   if (!LibraryStarted()) {
-    return refuse(0x800, "", {}, "%s",
+    return refuse(ErrorCode::ReadBeforeStart, {}, "%s",
                   "Library and Executable have different Interface-Versions, Executable must be "
                   "compiled new !");
   }
-  if (fileRead) return refuse(0x801, "", {}, "%s", "Alread a file read ! Please release first ! ");
+  if (fileRead) {
+    return refuse(ErrorCode::ContainerAlreadyRead, {}, "%s",
+                  "Alread a file read ! Please release first ! ");
+  }
   // Storage left by an earlier refused read belongs to no container any more.
   FreeSignatureStorage();
   FreeHashListStorage();
 
   int code = InitHeapForRead(container, length);
   if (code != 0) {
-    return refuse(0x802, "d", {code}, "Error occured Initialization for READ : %d", code);
+    return refuse(ErrorCode::ReadInitFailed, {code}, "Error occured Initialization for READ : %d",
+                  code);
   }
   const HeapLayout layout = GetHeapLayout();
   const uint32_t s = layout.signatureLength;
@@ -73,30 +76,39 @@ int ReadXbiContainer(ProductInfo* productInfo, const uint8_t* container, uint32_
     if (size > UINT32_MAX || !AllocateSignatureStorage(static_cast<uint32_t>(size))) {
       // Saturated: a size beyond 32 bits must not show as a small one.
       const auto shown = static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX));
-      return refuse(0x80F, "u", {shown}, "Could not allocate %lu Bytes for Signature",
-                    static_cast<unsigned long>(size));
+      return refuse(ErrorCode::ContainerNoMemory, {shown},
+                    "Could not allocate %lu Bytes for Signature", static_cast<unsigned long>(size));
     }
     int result = BuildSignatureTable(container, s);
-    if (result != 0) return refuse(0x809, "d", {result}, "%s", "Problem on reading Key File");
+    if (result != 0) {
+      return refuse(ErrorCode::ContainerDataWrong, {result}, "%s", "Problem on reading Key File");
+    }
   }
 
   XbiHeaderInfo& info = MutableXbiHeaderInfo();
   uint32_t headerLength = 0;
   switch (int result = ParseXbiHeader(&headerLength, &info, container + s)) {
     case 0: break;
-    case 1: return refuse(0x803, "", {}, "%s", "ChecksummError in HEADER of XBI-File !");
-    case 2: return refuse(0x804, "", {}, "%s", "HeapLib not initialized ! ");
-    case 3: return refuse(0x805, "", {}, "%s", "data len in heap zero, HeapLib initialized ?");
+    case 1:
+      return refuse(ErrorCode::HeaderChecksumWrong, {}, "%s",
+                    "ChecksummError in HEADER of XBI-File !");
+    case 2: return refuse(ErrorCode::HeapNotInitialised, {}, "%s", "HeapLib not initialized ! ");
+    case 3:
+      return refuse(ErrorCode::HeapEmpty, {}, "%s", "data len in heap zero, HeapLib initialized ?");
     default:
-      return refuse(0x806, "d", {result}, "Strange Error :-)) Number %d !", result);
+      return refuse(ErrorCode::HeaderUnreadable, {result}, "Strange Error :-)) Number %d !",
+                    result);
   }
 
   fileRead = true;
 
   if (!acceptedProjectType(info.project_type)) {
-    return refuse(0x807, "", {}, "%s", "Current only RAVED-Projects supported ! ");
+    return refuse(ErrorCode::ProjectTypeUnsupported, {}, "%s",
+                  "Current only RAVED-Projects supported ! ");
   }
-  if (GetUpdateMode() != 1) return refuse(0x808, "", {}, "%s", "No Update-SW found !");
+  if (GetUpdateMode() != 1) {
+    return refuse(ErrorCode::NoUpdateSoftware, {}, "%s", "No Update-SW found !");
+  }
   InstallBuiltinManualPortOpener();
 
   const uint32_t h = info.hash_area_length;
@@ -104,27 +116,31 @@ int ReadXbiContainer(ProductInfo* productInfo, const uint8_t* container, uint32_
     // The section walk placed the hash area within the container; an area
     // too short to hold its own head is refused before anything is built.
     if (h <= kHashAreaHeadLength || h != layout.hashAreaLength) {
-      return refuse(0x809, "d", {1}, "%s", "Problem on reading Hash clusters");
+      return refuse(ErrorCode::ContainerDataWrong, {1}, "%s", "Problem on reading Hash clusters");
     }
     const uint32_t listLength = h - kHashAreaHeadLength;
     uint64_t size = PayloadFramesLength(listLength);
     if (size > UINT32_MAX || !AllocateHashListStorage(static_cast<uint32_t>(size))) {
-      return refuse(0x80F, "u", {listLength}, "Could not allocate %lu Bytes for Hash",
-                    static_cast<unsigned long>(h));
+      return refuse(ErrorCode::ContainerNoMemory, {listLength},
+                    "Could not allocate %lu Bytes for Hash", static_cast<unsigned long>(h));
     }
     int result = BuildHashList(container + s + headerLength, listLength);
-    if (result != 0) return refuse(0x809, "d", {result}, "%s", "Problem on reading Hash clusters");
+    if (result != 0) {
+      return refuse(ErrorCode::ContainerDataWrong, {result}, "%s",
+                    "Problem on reading Hash clusters");
+    }
   }
 
   uint32_t transferLength = 0;
   if (int result = CheckHeapData(&transferLength, container + s); result != 0) {
-    return refuse(0x809, "d", {result}, "Some Error : %d occured on reading XBI-Data", result);
+    return refuse(ErrorCode::ContainerDataWrong, {result},
+                  "Some Error : %d occured on reading XBI-Data", result);
   }
 
   FormatProductInfo(productInfo);
 
   if (info.required_library_version > kOwnLibraryVersion) {
-    return refuse(0x80A, "", {}, "%s",
+    return refuse(ErrorCode::LibraryOutdated, {}, "%s",
                   "Your version of DORALEX/LIBRARY is outdated !\n\rSoftware-Update not possible "
                   "!\n\rGet a new version !");
   }

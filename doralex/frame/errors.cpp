@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "doralex/frame/error_text_table.h"
 #include "doralex/frame/log.h"
 
 namespace dlx {
@@ -39,6 +40,18 @@ void copyText(char* dest, std::size_t size, const char* src) {
   std::size_t n = strnlen(src, size - 1);
   std::memcpy(dest, src, n);
   dest[n] = '\0';
+}
+
+void setAdditionalText(int port, const char* format, va_list args)
+    __attribute__((format(printf, 2, 0)));
+
+void setAdditionalText(int port, const char* format, va_list args) {
+  if (!validPort(port)) return;
+  PortErrorRecord& record = portErrors[port];
+  std::vsnprintf(record.additionalText, sizeof record.additionalText, format, args);
+  record.hasAdditionalText = 1;
+  LogMessage(FindChannel(port), 2, kLogUpdate, "Setting Additional Error Info %s\n",
+             record.additionalText);
 }
 
 }  // namespace
@@ -78,15 +91,10 @@ void SetErrorNumber(int port, int32_t number, Module module, int32_t line) {
 }
 
 void SetAdditionalErrorInfo(int port, const char* format, ...) {
-  if (!validPort(port)) return;
-  PortErrorRecord& record = portErrors[port];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(record.additionalText, sizeof record.additionalText, format, args);
+  setAdditionalText(port, format, args);
   va_end(args);
-  record.hasAdditionalText = 1;
-  LogMessage(FindChannel(port), 2, kLogUpdate, "Setting Additional Error Info %s\n",
-             record.additionalText);
 }
 
 const PortErrorRecord* GetPortErrorRecord(int port) {
@@ -135,6 +143,10 @@ void AddLibraryError(uint16_t channel, uint32_t code, const char* descriptor,
   }
 }
 
+void AddLibraryError(uint16_t channel, ErrorCode code, std::initializer_list<ErrorArg> values) {
+  AddLibraryError(channel, CodeOf(code), ErrorDescriptor(code), values);
+}
+
 void AppendLibraryErrorEntry(uint16_t channel, const LibraryErrorEntry& entry) {
   if (!validChannel(channel)) return;
   LibraryErrorList& list = errorLists[channel];
@@ -151,6 +163,31 @@ void AddLibraryErrorToAll(uint32_t code, const char* descriptor,
   for (uint16_t channel = 0; channel < kChannelCount; ++channel) {
     AddLibraryError(channel, code, descriptor, values);
   }
+}
+
+void AddLibraryErrorToAll(ErrorCode code, std::initializer_list<ErrorArg> values) {
+  AddLibraryErrorToAll(CodeOf(code), ErrorDescriptor(code), values);
+}
+
+Failure& Failure::step(int32_t number, Module module) {
+  SetErrorNumber(port_, number, module, line_);
+  return *this;
+}
+
+Failure& Failure::text(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  setAdditionalText(port_, format, args);
+  va_end(args);
+  return *this;
+}
+
+void Failure::error(ErrorCode code, std::initializer_list<ErrorArg> values) {
+  AddLibraryError(channel_ ? *channel_ : FindChannel(port_), code, values);
+}
+
+void MarkStep(int port, int32_t number, Module module, CallerLine where) {
+  SetErrorNumber(port, number, module, where.value);
 }
 
 const LibraryErrorList& GetLibraryErrorList(uint16_t channel) {

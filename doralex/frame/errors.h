@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "doralex/doralex.h"
+#include "doralex/error_codes.h"
 
 namespace dlx {
 
@@ -17,7 +19,7 @@ const char* ModuleName(Module module);
 constexpr int kAdditionalTextSize = 1000;  // 999 characters and the terminating zero
 constexpr int kErrorListSlots = 50;        // slots 0..48 take entries, 49 is the overflow slot
 constexpr int kErrorListCapacity = 49;
-constexpr uint32_t kOverflowCode = 0xFFF;
+constexpr uint32_t kOverflowCode = CodeOf(ErrorCode::ListOverflow);
 
 struct PortErrorRecord {
   int32_t number;
@@ -70,10 +72,14 @@ const PortErrorRecord* GetPortErrorRecord(int port);  // nullptr outside 0..11
 // ignored). Values are taken in descriptor order; missing ones stay zero.
 void AddLibraryError(uint16_t channel, uint32_t code, const char* descriptor = "",
                      std::initializer_list<ErrorArg> values = {});
+// The same for a named error: its values are stored under the error's own
+// descriptor letters (error_codes.h).
+void AddLibraryError(uint16_t channel, ErrorCode code, std::initializer_list<ErrorArg> values = {});
 // Appends a copy of an entry (as AddLibraryError does, overflow included).
 void AppendLibraryErrorEntry(uint16_t channel, const LibraryErrorEntry& entry);
 void AddLibraryErrorToAll(uint32_t code, const char* descriptor = "",
                           std::initializer_list<ErrorArg> values = {});
+void AddLibraryErrorToAll(ErrorCode code, std::initializer_list<ErrorArg> values = {});
 // An always-empty list for channels outside 0..3.
 const LibraryErrorList& GetLibraryErrorList(uint16_t channel);
 
@@ -90,8 +96,45 @@ class ErrorListMark {
   uint32_t added_;
 };
 
-}  // namespace dlx
+// The line of a call, taken where a default argument is evaluated: at the
+// caller (std::source_location would do, but the clang of the fuzz build
+// does not have it).
+struct CallerLine {
+  static constexpr CallerLine here(int32_t line = __builtin_LINE()) { return CallerLine{line}; }
+  int32_t value;
+};
 
-// Records a port error number with the calling module and line.
-#define DLX_SET_ERROR(port, number, module) \
-  ::dlx::SetErrorNumber((port), (number), ::dlx::Module::module, __LINE__)
+// One failure, recorded in one statement the way the library records every
+// failure: the port error number of the failing step (with the module that
+// owns the step and the caller's line), then the additional text when there is
+// one, then the library error with its values:
+//
+//   Failure(port).step(7, Module::wseril2).error(ErrorCode::BlockTooLong);
+//
+// Each part is recorded when it is named, so they are named in this order; a
+// failure leaves out what it does not have. The error goes to the port's
+// channel unless the caller names the channel it serves.
+class Failure {
+ public:
+  explicit Failure(int port, CallerLine where = CallerLine::here())
+      : port_(port), line_(where.value) {}
+  Failure(int port, uint16_t channel, CallerLine where = CallerLine::here())
+      : port_(port), channel_(channel), line_(where.value) {}
+
+  Failure& step(int32_t number, Module module);
+  Failure& text(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void error(ErrorCode code, std::initializer_list<ErrorArg> values = {});
+
+ private:
+  int port_;
+  std::optional<uint16_t> channel_;  // empty: the port's channel when the error is added
+  int32_t line_;
+};
+
+// Sets the port error number of a step before the step runs, so that a
+// failure deep below it leaves the step's number (module and caller's line)
+// behind.
+void MarkStep(int port, int32_t number, Module module,
+              CallerLine where = CallerLine::here());
+
+}  // namespace dlx

@@ -53,8 +53,8 @@ void fill(LibraryInfo* record, const VersionRecord& version) {
 bool LibraryStarted() { return started.load(); }
 
 void RecordNotStarted() {
-  for (int port = 0; port < kPortCount; ++port) DLX_SET_ERROR(port, 600, swupwork);
-  AddLibraryErrorToAll(0x617);
+  for (int port = 0; port < kPortCount; ++port) MarkStep(port, 600, Module::swupwork);
+  AddLibraryErrorToAll(ErrorCode::NotStarted);
 }
 
 int InitLibrary(uint16_t major, uint16_t minor) {
@@ -84,7 +84,7 @@ int GetLibraryInfo(LibraryInfo* record, int part) {
       return 1;
     case 1:
       if (record->size != sizeof(LibraryInfo)) {
-        AddLibraryErrorToAll(0x200);
+        AddLibraryErrorToAll(ErrorCode::SerialVersionMissing);
         return 0;
       }
       fill(record, kSerialLayer);

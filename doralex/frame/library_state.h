@@ -33,7 +33,7 @@ void InstallBuiltinManualPortOpener();
 ManualPortOpenerFn GetManualPortOpener();
 
 // Refusal of an operation that needs the started library: port error number
-// 600 on all twelve ports and error 0x617 on all four lists.
+// 600 on all twelve ports and NotStarted on all four lists.
 void RecordNotStarted();
 
 constexpr uint32_t kLibraryVersionMajor = 2;

@@ -4,7 +4,7 @@
 
 #include "doralex/frame/errors.h"
 #include "doralex/frame/log.h"
-#include "doralex/serial/wseril2.h"
+#include "doralex/serial/block_framing.h"
 
 namespace dlx {
 namespace {

@@ -1,6 +1,6 @@
 // The host's port test: can the port be opened at this speed?
 #include "doralex/doralex.h"
-#include "doralex/serial/wseril1.h"
+#include "doralex/serial/port_layer.h"
 
 namespace dlx {
 

@@ -7,9 +7,9 @@
 #include "doralex/container.h"
 #include "doralex/frame/errors.h"
 #include "doralex/frame/log.h"
+#include "doralex/serial/block_framing.h"
 #include "doralex/serial/loader_commands.h"
-#include "doralex/serial/wseril2.h"
-#include "doralex/serial/wseril3.h"
+#include "doralex/serial/loader_exchanges.h"
 
 namespace dlx {
 namespace {
@@ -26,8 +26,6 @@ constexpr uint8_t kHashListRejected = 7;
 constexpr uint8_t kHashListVerified = 8;
 constexpr uint8_t kKeyAnswerLength = 6;  // code, unused byte, four key bytes
 
-constexpr uint32_t kNegotiationFailure = 0x309;
-
 struct StreamProgress {
   uint16_t channel;
   uint32_t total;
@@ -41,10 +39,10 @@ void LogStreamProgress(void* context, uint32_t bytesSent) {
 }
 
 // A signature request names its key in bytes 2..5; one that stops short of
-// them is no usable answer (0x202, as for a wait that brought nothing).
+// them is no usable answer (recorded as for a wait that brought nothing).
 bool keyComplete(int port, const LoaderFrame& answer) {
   if (answer.data[0] != kSignatureRequested || answer.length >= kKeyAnswerLength) return true;
-  AddLibraryError(FindChannel(port), 0x202);
+  Failure(port).error(ErrorCode::FrameWaitFailed);
   return false;
 }
 
@@ -70,7 +68,7 @@ int NegotiateSignature(int port, int* negotiationState) {
                            static_cast<uint8_t>(hashList->hashNumber1 >> 8)};
   if (!SendSignatureCommand(port, init, sizeof init)) {
     // An older loader without the exchange: the update goes on unsigned.
-    AddLibraryError(channel, kNegotiationFailure, "X", {0xF0});
+    AddLibraryError(channel, ErrorCode::SignatureNegotiationFailed, {0xF0});
     return 1;
   }
 
@@ -79,8 +77,7 @@ int NegotiateSignature(int port, int* negotiationState) {
   LoaderFrame answer{};
   if (!WaitForAnswer(port, &answer, kAnswerMi, 1, GetLibraryTimings().negotiationInitAnswerMs) ||
       !keyComplete(port, answer)) {
-    DLX_SET_ERROR(port, 50, wseril3);
-    AddLibraryError(channel, kNegotiationFailure, "X", {0xF1});
+    Failure(port, channel).step(50, Module::wseril3).error(ErrorCode::SignatureNegotiationFailed, {0xF1});
     return 0;
   }
 
@@ -89,15 +86,16 @@ int NegotiateSignature(int port, int* negotiationState) {
       *negotiationState = 2;
       return 1;
     case kSignatureUnsupported:
-      AddLibraryError(channel, 0x306);
+      AddLibraryError(channel, ErrorCode::SignatureUnsupported);
       *negotiationState = 3;
       return 0;
     case kSignatureRequested:
       break;
     default:
       LogMessage(channel, 1, kLogUpdate, "Wrong result after Signature request");
-      SetAdditionalErrorInfo(port, "Wrong result after Signature request");
-      AddLibraryError(channel, kNegotiationFailure, "X", {static_cast<int32_t>(answer.data[0])});
+      Failure(port, channel)
+          .text("Wrong result after Signature request")
+          .error(ErrorCode::SignatureNegotiationFailed, {static_cast<int32_t>(answer.data[0])});
       return 0;
   }
 
@@ -111,8 +109,7 @@ int NegotiateSignature(int port, int* negotiationState) {
   const SignatureEntry* entry = GetSignatureEntry(keyId);
   if (!entry) {
     LogMessage(channel, 1, kLogUpdate, "No Signature for requested key found !\n");
-    SetAdditionalErrorInfo(port, "No Signature Available");
-    AddLibraryError(channel, 0x307);
+    Failure(port, channel).text("No Signature Available").error(ErrorCode::SignatureMissing);
     const uint8_t noSignature[2] = {0x02, 0x00};
     SendSignatureCommand(port, noSignature, sizeof noSignature);
     return 0;
@@ -123,8 +120,7 @@ int NegotiateSignature(int port, int* negotiationState) {
                              static_cast<uint8_t>(entry->signatureLength & 0xFF),
                              static_cast<uint8_t>(entry->signatureLength >> 8)};
   if (!SendSignatureCommand(port, select, sizeof select)) {
-    SetAdditionalErrorInfo(port, "Signature trasmission start failed ");
-    AddLibraryError(channel, kNegotiationFailure, "X", {0xF3});
+    Failure(port, channel).text("Signature trasmission start failed ").error(ErrorCode::SignatureNegotiationFailed, {0xF3});
     return 0;
   }
 
@@ -132,25 +128,25 @@ int NegotiateSignature(int port, int* negotiationState) {
   if (!TransmitBlocks(port, entry->frames, entry->framesLength,
                       GetLibraryTimings().signatureBlockAnswerMs, &signatureProgress,
                       &LogStreamProgress)) {
-    SetAdditionalErrorInfo(port, "Signature transmission aborted");
-    AddLibraryError(channel, kNegotiationFailure, "X", {0xF4});
+    Failure(port, channel).text("Signature transmission aborted").error(ErrorCode::SignatureNegotiationFailed, {0xF4});
     return 0;
   }
 
   if (!WaitForAnswer(port, &answer, kAnswerMi, 1, GetLibraryTimings().signatureAnswerMs)) {
-    DLX_SET_ERROR(port, 50, wseril3);
-    SetAdditionalErrorInfo(port, "No Acknowledge after signature transmission");
-    AddLibraryError(channel, kNegotiationFailure, "X", {0xF5});
+    Failure(port, channel)
+        .step(50, Module::wseril3)
+        .text("No Acknowledge after signature transmission")
+        .error(ErrorCode::SignatureNegotiationFailed, {0xF5});
     return 0;
   }
   if (answer.data[0] == kSignatureRejected) {
-    AddLibraryError(channel, 0x308);
-    SetAdditionalErrorInfo(port, "Signature rejected");
+    Failure(port, channel).text("Signature rejected").error(ErrorCode::SignatureRejected);
     return 0;
   }
   if (answer.data[0] != kSignatureAccepted) {
-    AddLibraryError(channel, kNegotiationFailure, "X", {answer.data[0] + 0x20});
-    SetAdditionalErrorInfo(port, "Wrong response after signature transmission");
+    Failure(port, channel)
+        .text("Wrong response after signature transmission")
+        .error(ErrorCode::SignatureNegotiationFailed, {answer.data[0] + 0x20});
     return 0;
   }
 
@@ -165,19 +161,20 @@ int NegotiateSignature(int port, int* negotiationState) {
   }
 
   if (!WaitForAnswer(port, &answer, kAnswerMi, 1, GetLibraryTimings().hashListAnswerMs)) {
-    DLX_SET_ERROR(port, 50, wseril3);
-    SetAdditionalErrorInfo(port, "No Acknowledge after hashlist transmission");
-    AddLibraryError(channel, 0x602);
+    Failure(port, channel)
+        .step(50, Module::wseril3)
+        .text("No Acknowledge after hashlist transmission")
+        .error(ErrorCode::HashListAnswerMissing);
     return 0;
   }
   if (answer.data[0] == kHashListRejected) {
-    AddLibraryError(channel, 0x308);
-    SetAdditionalErrorInfo(port, "Hashlist rejected");
+    Failure(port, channel).text("Hashlist rejected").error(ErrorCode::SignatureRejected);
     return 0;
   }
   if (answer.data[0] != kHashListAccepted && answer.data[0] != kHashListVerified) {
-    AddLibraryError(channel, kNegotiationFailure, "X", {answer.data[0] + 0x40});
-    SetAdditionalErrorInfo(port, "Wrong response after hashlist transmission ");
+    Failure(port, channel)
+        .text("Wrong response after hashlist transmission ")
+        .error(ErrorCode::SignatureNegotiationFailed, {answer.data[0] + 0x40});
     return 0;
   }
 

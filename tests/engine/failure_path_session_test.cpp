@@ -15,7 +15,7 @@
 #include "doralex/doralex.h"
 #include "doralex/engine/update_sequence.h"
 #include "doralex/frame/library_state.h"
-#include "doralex/serial/wseril1.h"
+#include "doralex/serial/port_layer.h"
 #include "platform/serial_device.h"
 #include "platform/serial_device_table.h"
 #include "session_support.h"

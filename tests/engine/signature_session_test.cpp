@@ -6,10 +6,10 @@
 #include <string>
 
 #include "doralex/frame/errors.h"
-#include "doralex/serial/wmob_err.h"
-#include "doralex/serial/wseril1.h"
-#include "doralex/serial/wseril2.h"
-#include "doralex/serial/wseril3.h"
+#include "doralex/serial/block_framing.h"
+#include "doralex/serial/loader_exchanges.h"
+#include "doralex/serial/phone_errors.h"
+#include "doralex/serial/port_layer.h"
 #include "loader_peer.h"
 #include "scripted_loader.h"
 #include "session_support.h"

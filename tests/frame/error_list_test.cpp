@@ -141,17 +141,41 @@ TEST(Channels, FindChannelDefaultsToZero) {
 TEST(PortErrors, SetErrorNumberRecordsModuleAndClearsTextFlag) {
   SetAdditionalErrorInfo(3, "Opening Comport %d with Speed %d Baud not possible", 4, 57600);
   EXPECT_STREQ(GetAdditionalErrorText(3), "Opening Comport 4 with Speed 57600 Baud not possible");
-  DLX_SET_ERROR(3, 51, swupwork);
+  const int32_t callerLine = __LINE__ + 1;
+  MarkStep(3, 51, Module::swupwork);
   const PortErrorRecord* record = GetPortErrorRecord(3);
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->number, 51);
   EXPECT_STREQ(record->module, "swupwork");
-  EXPECT_GT(record->line, 0);
+  EXPECT_EQ(record->line, callerLine);
   EXPECT_EQ(record->hasAdditionalText, 0);
   // The old text stays in the record but is no longer flagged.
   EXPECT_STREQ(record->additionalText, "Opening Comport 4 with Speed 57600 Baud not possible");
   EXPECT_STREQ(GetAdditionalErrorText(3), "");
   EXPECT_EQ(GetErrorNumber(3), 51);
+}
+
+TEST(PortErrors, FailureRecordsNumberTextAndErrorAtTheCallersLine) {
+  RegisterChannel(4, 2);
+  const int32_t callerLine = __LINE__ + 1;
+  Failure(4).step(55, Module::swupwork).text("%d Bytes", 12)
+      .error(ErrorCode::FlashTooSmall, {12, 8});
+  const PortErrorRecord* record = GetPortErrorRecord(4);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->number, 55);
+  EXPECT_STREQ(record->module, "swupwork");
+  EXPECT_EQ(record->line, callerLine);
+  EXPECT_STREQ(GetAdditionalErrorText(4), "12 Bytes");  // set after the number, so still flagged
+  const LibraryErrorEntry& entry = GetLatestLibraryError(2);  // the port's channel
+  EXPECT_EQ(entry.code, 0x608u);
+  EXPECT_STREQ(entry.descriptor, "dd");
+  EXPECT_EQ(entry.intParams[0], 12);
+  EXPECT_EQ(entry.intParams[1], 8);
+
+  // A channel the caller names takes the error instead of the port's.
+  Failure(4, 3).error(ErrorCode::SplitIdWrong);
+  EXPECT_EQ(GetLatestLibraryError(3).code, 0x60Eu);
+  EXPECT_EQ(GetLibraryErrorList(2).count, 1);
 }
 
 TEST(PortErrors, AdditionalTextIsCutAt999Characters) {
@@ -162,7 +186,7 @@ TEST(PortErrors, AdditionalTextIsCutAt999Characters) {
 
 TEST(PortErrors, PortsOutsideTheTableHaveNoRecord) {
   for (int port : {-1, 12, 1000}) {
-    DLX_SET_ERROR(port, 7, wseril2);
+    MarkStep(port, 7, Module::wseril2);
     SetAdditionalErrorInfo(port, "text");
     EXPECT_EQ(GetErrorNumber(port), 0);
     EXPECT_EQ(GetPortErrorRecord(port), nullptr);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
+#include <string>
 
 #include "doralex/frame/error_text_table.h"
 
@@ -190,6 +192,38 @@ TEST(ErrorTextTable, CodesAreUniqueAndAlternatesAreSummaries) {
   for (const ErrorTextRow& row : ErrorTextTable()) {
     EXPECT_TRUE(codes.insert(row.code).second) << std::hex << row.code;
     EXPECT_TRUE(summaries.count(row.alternateCode)) << std::hex << row.code;
+  }
+}
+
+// The kinds of values, in order, that a message's placeholders show ('i' an
+// integer, 's' a text) and that a descriptor's letters store.
+std::string placeholderKinds(const char* message) {
+  std::string kinds;
+  for (const char* p = message; *p; ++p) {
+    if (*p != '%') continue;
+    ++p;
+    while (*p && std::strchr("0123456789l", *p)) ++p;  // width and length
+    if (*p == 's') kinds += 's';
+    if (*p && std::strchr("diouxX", *p)) kinds += 'i';
+    if (!*p) break;
+  }
+  return kinds;
+}
+
+std::string descriptorKinds(const char* descriptor) {
+  std::string kinds;
+  for (const char* p = descriptor; *p; ++p) {
+    if (std::strchr("sS", *p)) kinds += 's';
+    if (std::strchr("diouxDIOUX", *p)) kinds += 'i';
+  }
+  return kinds;
+}
+
+TEST(ErrorTextTable, EveryNamedErrorStoresTheValuesItsMessageShows) {
+  for (const ErrorTextRow& row : ErrorTextTable()) {
+    EXPECT_EQ(descriptorKinds(ErrorDescriptor(static_cast<ErrorCode>(row.code))),
+              placeholderKinds(row.message))
+        << std::hex << "code 0x" << row.code;
   }
 }
 

@@ -1,7 +1,7 @@
 // Every flash-loader command's bytes on the line, in the loader's byte order.
 #include "doralex/serial/loader_commands.h"
 
-#include "doralex/serial/wseril2.h"
+#include "doralex/serial/block_framing.h"
 #include "serial/loader_line.h"
 
 namespace dlx::testing {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "doralex/frame/errors.h"
-#include "doralex/serial/wseril1.h"
+#include "doralex/serial/port_layer.h"
 #include "support/pty_peer.h"
 
 namespace dlx::testing {

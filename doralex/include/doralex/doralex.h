@@ -1,6 +1,6 @@
 // The update library's interface to its host. The host includes this header
-// (and container.h for the read container's description) and nothing else of
-// the library.
+// (and container.h for the read container's description, error_codes.h where
+// it names library errors) and nothing else of the library.
 #pragma once
 
 #include <cstdint>

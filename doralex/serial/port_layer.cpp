@@ -1,11 +1,13 @@
 // Serial port layer: the port records of COM1..COM12 on top of the platform
 // serial device.
 #include "doralex/doralex.h"
-#include "doralex/serial/wseril1.h"
+#include "doralex/serial/port_layer.h"
 
 #include <strings.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "doralex/frame/errors.h"
@@ -28,15 +30,26 @@ struct PortRecord {
 
 // Only the thread that owns a port calls this layer for it.
 PortRecord ports[kPortCount];
-
-void addError(int port, uint32_t code) { AddLibraryError(FindChannel(port), code); }
+// Whether a port's driver was found without low latency; said once per port,
+// whichever thread opens it.
+std::atomic<bool> lowLatencyRefusalLogged[kPortCount];
 
 // The record of an open port, or nullptr after recording "not open".
 PortRecord* openRecord(int port) {
   if (ComPortIndexValid(port) && ports[port].open) return &ports[port];
-  DLX_SET_ERROR(port, 1, wseril1);
-  addError(port, 0x103);
+  Failure(port).step(1, Module::wseril1).error(ErrorCode::ComPortNotOpen);
   return nullptr;
+}
+
+// Without low latency a USB adapter holds every answer back for its latency
+// timer, which can double the time of a transfer: worth a line in the log.
+void logLowLatencyRefusal(int port, const platform::SerialDevice& device) {
+  if (device.lowLatency() != platform::LowLatency::Refused) return;
+  if (lowLatencyRefusalLogged[port].exchange(true)) return;
+  char reason[64] = "";
+  LogMessage(FindChannel(port), 1, kLogSerial,
+             "COM : driver refuses low latency (%s), answers may wait for its latency timer\n",
+             strerror_r(device.lowLatencyError(), reason, sizeof reason));
 }
 
 bool lineSettings(int parity, platform::Parity* out) {
@@ -60,13 +73,12 @@ int ComOpen(int port, uint32_t speed, int parity) {
     // No device name exists for it: refused like a device that cannot be opened,
     // without a port record to touch.
     LogMessage(channel, 1, kLogSerial, "COM : ComOpen : error on CreateFile\n");
-    AddLibraryError(channel, 0x109);
+    AddLibraryError(channel, ErrorCode::ComNoDevice);
     return 0;
   }
   PortRecord& record = ports[port];
   if (record.open) {
-    DLX_SET_ERROR(port, 2, wseril1);
-    addError(port, 0x100);
+    Failure(port).step(2, Module::wseril1).error(ErrorCode::ComPortAlreadyOpen);
     return 0;
   }
 
@@ -76,10 +88,10 @@ int ComOpen(int port, uint32_t speed, int parity) {
   }
   if (!device) {
     LogMessage(channel, 1, kLogSerial, "COM : ComOpen : error on CreateFile\n");
-    DLX_SET_ERROR(port, 3, wseril1);
-    addError(port, 0x109);
+    Failure(port).step(3, Module::wseril1).error(ErrorCode::ComNoDevice);
     return 0;
   }
+  logLowLatencyRefusal(port, *device);
   record.device = std::move(device);
   record.open = true;
   record.lineFailed = false;
@@ -93,8 +105,7 @@ int ComOpen(int port, uint32_t speed, int parity) {
     record.open = false;
     record.device.reset();
     LogMessage(channel, 1, kLogSerial, "COM : ComOpen : error on SetCommState\n");
-    DLX_SET_ERROR(port, 4, wseril1);
-    addError(port, 0x102);
+    Failure(port).step(4, Module::wseril1).error(ErrorCode::ComStateRefused);
     return 0;
   }
   record.speed = lineSpeed;
@@ -152,7 +163,7 @@ int ComWriteBlock(int port, const uint8_t* bytes, uint32_t count) {
   if (!record) return 0;
   if (count > 0 && (!bytes || !record->device->write(bytes, count))) {
     record->lineFailed = record->lineFailed || record->device->bytesWaiting() < 0;
-    addError(port, 0x107);
+    Failure(port).error(ErrorCode::ComWriteFailed);
     return 0;
   }
   return 1;

@@ -1,5 +1,6 @@
 // Serial port layer of the flash-loader protocol: COM1..COM12 by port index
-// 0..11, fixed line settings, timed single-byte reads, block writes.
+// 0..11, fixed line settings, timed single-byte reads, block writes. Its
+// port error numbers carry the module tag wseril1.
 #pragma once
 
 #include <cstdint>

@@ -1,13 +1,13 @@
 // Block framing over a pseudo-terminal: the acknowledgement rules of
 // SendBlock, the phone's frames and their handlers, and a line that fails.
-#include "doralex/serial/wseril2.h"
+#include "doralex/serial/block_framing.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
 
 #include "doralex/doralex.h"
-#include "doralex/serial/wmob_err.h"
+#include "doralex/serial/phone_errors.h"
 #include "serial/loader_line.h"
 
 namespace dlx::testing {

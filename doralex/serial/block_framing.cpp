@@ -1,15 +1,15 @@
 // Block framing of the flash-loader protocol on top of the serial port layer.
 #include "doralex/doralex.h"
-#include "doralex/serial/wseril2.h"
+#include "doralex/serial/block_framing.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "doralex/frame/errors.h"
 #include "doralex/frame/log.h"
-#include "doralex/serial/wseril1.h"
+#include "doralex/serial/port_layer.h"
+#include "platform/serial_device.h"
 
 namespace dlx {
 namespace {
@@ -28,8 +28,11 @@ int receiveValue(int port, uint8_t* value, uint32_t timeoutMs, bool recordTimeOu
 
 uint32_t FrameByteMs() { return GetLibraryTimings().frameByteMs; }
 
-void PauseAfterAnswer() {
-  std::this_thread::sleep_for(std::chrono::milliseconds(GetLibraryTimings().pauseAfterAnswerMs));
+// The loader's time between blocks, counted from the moment its answer came:
+// the handling of the answer is part of the pause, not added to it.
+void PauseAfterAnswer(Clock::time_point answered) {
+  const auto pause = std::chrono::milliseconds(GetLibraryTimings().pauseAfterAnswerMs);
+  platform::SleepUntil(answered + pause);
 }
 
 const char* statusName(int status) {
@@ -45,14 +48,8 @@ const char* statusName(int status) {
   }
 }
 
-void addError(int port, uint32_t code, const char* descriptor = "",
-              std::initializer_list<ErrorArg> values = {}) {
-  AddLibraryError(FindChannel(port), code, descriptor, values);
-}
-
 int refuseOversizedBlock(int port) {
-  DLX_SET_ERROR(port, 7, wseril2);
-  addError(port, 0x203);
+  Failure(port).step(7, Module::wseril2).error(ErrorCode::BlockTooLong);
   return 0;
 }
 
@@ -132,13 +129,14 @@ int SendBlock(int port, const uint8_t* block, uint32_t answerTimeoutMs, uint32_t
     // A busy phone's silence is expected: the whole busy wait is one event,
     // recorded once when it runs out, not a time-out entry per read.
     const int status = receiveValue(port, &value, answerTimeoutMs, !busy);
+    Clock::time_point answered = Clock::now();
     if (bytesSent) *bytesSent = blockBytes;
     LogMessage(channel, 3, kLogSerial, "Empfangen : %s Byte : %02Xh\n", statusName(status), value);
 
     switch (status) {
       case ReceiveOk:
         if (value == kAck) {
-          PauseAfterAnswer();
+          PauseAfterAnswer(answered);
           return 1;
         }
         if (value == kNak) {
@@ -149,13 +147,13 @@ int SendBlock(int port, const uint8_t* block, uint32_t answerTimeoutMs, uint32_t
         } else {
           logAfterSending();
           LogMessage(channel, 2, kLogSerial, "unknown Byte %02X received\n", value);
-          addError(port, 0x204, "x", {static_cast<uint32_t>(value)});
+          Failure(port).error(ErrorCode::UnknownAnswerByte, {static_cast<uint32_t>(value)});
           retry();
         }
         break;
       case ReceiveTimeOut:
         if (busy && mayWaitUncounted()) break;
-        if (busy) addError(port, 0x205);
+        if (busy) Failure(port).error(ErrorCode::AnswerTimeOut);
         logAfterSending();
         LogMessage(channel, 2, kLogSerial, "Receive-Timeout, nothing received\n");
         retry();
@@ -180,6 +178,7 @@ int SendBlock(int port, const uint8_t* block, uint32_t answerTimeoutMs, uint32_t
           ++reads;
         }
         LogMessage(channel, 2, kLogSerial, "had to read %ld characters to flush buffer\n", reads);
+        answered = Clock::now();  // the pause follows the whole garbled answer
         retry();
         break;
       }
@@ -187,15 +186,16 @@ int SendBlock(int port, const uint8_t* block, uint32_t answerTimeoutMs, uint32_t
         logAfterSending();
         LogMessage(channel, 2, kLogSerial,
                    "unknown retval %d from ReceiveValue Value received = %02Xh\n", status, value);
-        addError(port, 0x207, "dx", {static_cast<int32_t>(status), static_cast<uint32_t>(value)});
+        Failure(port).error(ErrorCode::UnknownReceiveStatus,
+                            {static_cast<int32_t>(status), static_cast<uint32_t>(value)});
         retry();
         break;
     }
-    PauseAfterAnswer();
+    PauseAfterAnswer(answered);
   } while (attempts < kMaxAttempts);
 
   LogMessage(channel, 2, kLogSerial, "aborting due to communication-error\n");
-  addError(port, 0x208);
+  Failure(port).error(ErrorCode::TransmissionAborted);
   return 0;
 }
 
@@ -205,11 +205,11 @@ int ReceiveValue(int port, uint8_t* value, uint32_t timeoutMs) {
 
 namespace {
 
-// ReceiveValue; a time-out adds 0x205 only with `recordTimeOut`.
+// ReceiveValue; a time-out adds its error only with `recordTimeOut`.
 int receiveValue(int port, uint8_t* value, uint32_t timeoutMs, bool recordTimeOut) {
   uint8_t byte = 0;
   if (!ComReadByteTimed(port, &byte, timeoutMs)) {
-    if (recordTimeOut) addError(port, 0x205);
+    if (recordTimeOut) Failure(port).error(ErrorCode::AnswerTimeOut);
     return ReceiveTimeOut;
   }
   if (value) *value = byte;
@@ -226,7 +226,7 @@ int receiveValue(int port, uint8_t* value, uint32_t timeoutMs, bool recordTimeOu
       return CmdBlockReceived;
     }
     default:
-      addError(port, 0x206);
+      Failure(port).error(ErrorCode::UnknownCharacter);
       return UnknownChar;
   }
 }
@@ -263,13 +263,13 @@ int ReceiveFrame(int port, LoaderFrame* frame, int preambleMode, uint32_t timeou
       continue;
     }
     LogMessage(channel, 2, kLogSerial, "Timeout beim Warten auf FF\n");
-    addError(port, 0x20D);
+    Failure(port).error(ErrorCode::PreambleTimeOut);
     return ReceiveTimeOut;
   }
 
   uint8_t length = 0;
   if (!readFrameBytes(port, &length, 1)) {
-    addError(port, 0x20B);
+    Failure(port).error(ErrorCode::SerialLineFailed);
     return SerialError;
   }
   LogMessage(channel, 2, kLogSerial, "Len %d empfangen\n", length);
@@ -277,7 +277,7 @@ int ReceiveFrame(int port, LoaderFrame* frame, int preambleMode, uint32_t timeou
     // It does not fit the frame record: take what the phone announced off the
     // line (MI, data and checksum) and reject the frame.
     readFrameBytes(port, nullptr, length + 1);
-    addError(port, 0x20C);
+    Failure(port).error(ErrorCode::FrameUnreadable);
     return SerialError;
   }
 
@@ -286,12 +286,12 @@ int ReceiveFrame(int port, LoaderFrame* frame, int preambleMode, uint32_t timeou
   const int dataLength = length - 1;
   uint8_t checksum = 0;
   if (!readFrameBytes(port, &mi, 1)) {
-    addError(port, 0x20B);
+    Failure(port).error(ErrorCode::SerialLineFailed);
     return SerialError;
   }
   LogMessage(channel, 2, kLogSerial, "Message-ID %02X empfangen\n", mi);
   if (!readFrameBytes(port, data, dataLength)) {
-    addError(port, 0x20B);
+    Failure(port).error(ErrorCode::SerialLineFailed);
     return SerialError;
   }
   LogMessage(channel, 3, kLogSerial, "Receiving Data : ");
@@ -299,7 +299,7 @@ int ReceiveFrame(int port, LoaderFrame* frame, int preambleMode, uint32_t timeou
   LogMessage(channel, 3, kLogSerial, "\n");
   if (!readFrameBytes(port, &checksum, 1)) {
     LogMessage(channel, 2, kLogSerial, "Serial-Err\n");
-    addError(port, 0x20B);
+    Failure(port).error(ErrorCode::SerialLineFailed);
     return SerialError;
   }
   LogMessage(channel, 2, kLogSerial, "XOR %02X\n", checksum);
@@ -314,7 +314,7 @@ int ReceiveFrame(int port, LoaderFrame* frame, int preambleMode, uint32_t timeou
   for (int i = 0; i < dataLength; ++i) expected ^= data[i];
   if (expected != checksum) {
     LogMessage(channel, 2, kLogSerial, "CheckSumm-Err\n");
-    addError(port, 0x209);
+    Failure(port).error(ErrorCode::FrameChecksumWrong);
     return ChkError;  // no NAK: the phone sends the frame again
   }
   ComWriteByte(port, kAck);
@@ -324,7 +324,7 @@ int ReceiveFrame(int port, LoaderFrame* frame, int preambleMode, uint32_t timeou
 int WaitForMessage(int port, LoaderFrame* frame, uint8_t expectedMi, uint32_t timeoutMs) {
   if (!ComPortIndexValid(port)) {
     ComReadByte(port, nullptr);  // records "not open" like every operation on such a port
-    addError(port, 0x202);
+    Failure(port).error(ErrorCode::FrameWaitFailed);
     return 0;
   }
   LoaderFrame& received = portFrames[port];
@@ -335,7 +335,7 @@ int WaitForMessage(int port, LoaderFrame* frame, uint8_t expectedMi, uint32_t ti
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
     if (left <= 0 ||
         ReceiveFrame(port, &received, 3, static_cast<uint32_t>(left)) != CmdBlockReceived) {
-      addError(port, 0x202);
+      Failure(port).error(ErrorCode::FrameWaitFailed);
       return 0;
     }
     if (received.mi == expectedMi) {
@@ -353,7 +353,7 @@ int WaitForAnswer(int port, LoaderFrame* frame, uint8_t expectedMi, uint8_t minL
   if (answer.length < minLength) {
     LogMessage(FindChannel(port), 2, kLogSerial, "Answer %02X too short: %d of %d bytes\n",
                expectedMi, answer.length, minLength);
-    addError(port, 0x202);
+    Failure(port).error(ErrorCode::FrameWaitFailed);
     return 0;
   }
   if (frame) *frame = answer;

@@ -2,16 +2,16 @@
 // block list or by the phone's own routine, hashing start and the additional
 // information.
 #include "doralex/doralex.h"
-#include "doralex/serial/wseril3.h"
+#include "doralex/serial/loader_exchanges.h"
 
 #include <atomic>
 #include <new>
 
 #include "doralex/frame/errors.h"
 #include "doralex/frame/log.h"
+#include "doralex/serial/block_framing.h"
 #include "doralex/serial/loader_commands.h"
-#include "doralex/serial/wseril1.h"
-#include "doralex/serial/wseril2.h"
+#include "doralex/serial/port_layer.h"
 
 namespace dlx {
 namespace {
@@ -46,7 +46,7 @@ int TransmitBlocks(int port, const uint8_t* image, uint32_t length, uint32_t ans
     // A block must lie wholly inside the image: a cut-off image is refused
     // before its last block is read past the end.
     if (left < 4 || left < image[offset + 3] + 5u) {
-      AddLibraryError(channel, 0x909);
+      AddLibraryError(channel, ErrorCode::DataAccessFailed);
       result = 0;
       break;
     }
@@ -73,18 +73,17 @@ int EraseAreas(int port, std::vector<Range>* blockRanges, const std::vector<Rang
     try {
       blockRanges->push_back(Range{0, 0});
     } catch (const std::bad_alloc&) {
-      DLX_SET_ERROR(port, 202, wseril3);
-      AddLibraryError(channel, 0x303);
+      Failure(port, channel).step(202, Module::wseril3).error(ErrorCode::EraseAreasNoMemory);
       blockRanges->clear();
       return 0;
     }
-    DLX_SET_ERROR(port, 203, wseril3);
+    MarkStep(port, 203, Module::wseril3);
     RequestEraseBlocks(port, area.first, area.last);
     LoaderFrame answer{};
     // Result, first and last block: a shorter answer is no answer.
     if (!WaitForAnswer(port, &answer, 0x54, 3, GetLibraryTimings().eraseAreaAnswerMs)) {
       blockRanges->clear();
-      AddLibraryError(channel, 0x305);
+      AddLibraryError(channel, ErrorCode::EraseAreaTimeOut);
       return 0;
     }
     if (answer.data[0] == 0x00) {
@@ -99,14 +98,13 @@ int EraseAreas(int port, std::vector<Range>* blockRanges, const std::vector<Rang
     }
     blockRanges->clear();
     if (answer.data[0] == 0xFF) {
-      DLX_SET_ERROR(port, 204, wseril3);
-      SetAdditionalErrorInfo(port, "Wrong Erase-Adress, not possible from %lXh to %lXh",
-                             static_cast<unsigned long>(area.first),
-                             static_cast<unsigned long>(area.last));
-      AddLibraryError(channel, 0x302, "xx", {area.first, area.last});
+      Failure(port, channel)
+          .step(204, Module::wseril3)
+          .text("Wrong Erase-Adress, not possible from %lXh to %lXh",
+                static_cast<unsigned long>(area.first), static_cast<unsigned long>(area.last))
+          .error(ErrorCode::EraseAddressWrong, {area.first, area.last});
     } else {
-      DLX_SET_ERROR(port, 205, wseril3);
-      AddLibraryError(channel, 0x304);
+      Failure(port, channel).step(205, Module::wseril3).error(ErrorCode::EraseAreaAnswerUnknown);
     }
     return 0;
   }
@@ -121,14 +119,12 @@ int EraseBlocks(int port, const std::vector<Range>& blockRanges, uint16_t channe
     for (uint64_t block = range.first; block <= range.last; ++block) {
       LogMessage(channel, 2, kLogUpdate, "Sending Erase-Block: %d \n", static_cast<int>(block));
       if (!EraseFlashBlock(port, static_cast<uint8_t>(block))) {
-        DLX_SET_ERROR(port, 201, wseril3);
-        AddLibraryError(channel, 0x301);
+        Failure(port, channel).step(201, Module::wseril3).error(ErrorCode::EraseBlockNotSent);
         return 0;
       }
       LoaderFrame answer{};
       if (!WaitForMessage(port, &answer, 0x56, GetLibraryTimings().eraseBlockAnswerMs)) {
-        DLX_SET_ERROR(port, 200, wseril3);
-        AddLibraryError(channel, 0x300);
+        Failure(port, channel).step(200, Module::wseril3).error(ErrorCode::EraseReadyMissing);
         return 0;
       }
       ++done;
@@ -146,8 +142,7 @@ int EraseNewConcept(int port, uint16_t channel, EraseProgressFn progress) {
   SendEraseNewConcept(port);  // the answer frame decides
   LoaderFrame answer{};
   if (!WaitForAnswer(port, &answer, 0x5B, 1, GetLibraryTimings().eraseNewConceptAnswerMs)) {
-    DLX_SET_ERROR(port, 200, wseril3);
-    AddLibraryError(channel, 0x300);
+    Failure(port, channel).step(200, Module::wseril3).error(ErrorCode::EraseReadyMissing);
     return 0;
   }
   return answer.data[0] == 0xAA ? 0 : 1;  // 0xAA: the phone did not erase

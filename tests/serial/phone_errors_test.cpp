@@ -1,5 +1,5 @@
 // The phone's error reports as library errors and additional texts.
-#include "doralex/serial/wmob_err.h"
+#include "doralex/serial/phone_errors.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ TEST(MapPhoneError, ReportsBecomeLibraryErrors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.frame));
     // Another error number and text first, so that a stale one would show.
-    DLX_SET_ERROR(kPort, 99, swupwork);
+    MarkStep(kPort, 99, Module::swupwork);
     SetAdditionalErrorInfo(kPort, "stale");
     const uint8_t before = GetLibraryErrorList(0).count;
 

@@ -1,6 +1,7 @@
 // Block framing of the flash-loader protocol: blocks and command frames to the
 // phone with acknowledgement and retries, frames from the phone with their
-// preamble and checksum, and the handlers for frames nobody waits for.
+// preamble and checksum, and the handlers for frames nobody waits for. Its
+// port error numbers carry the module tag wseril2.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +41,7 @@ int ReceiveValue(int port, uint8_t* value, uint32_t timeoutMs);
 int ReceiveFrame(int port, LoaderFrame* frame, int preambleMode, uint32_t timeoutMs);
 int WaitForMessage(int port, LoaderFrame* frame, uint8_t expectedMi, uint32_t timeoutMs);
 // WaitForMessage for an answer whose fields need `minLength` data bytes: a
-// shorter one counts as no answer (0x202, result 0).
+// shorter one counts as no answer (FrameWaitFailed, result 0).
 int WaitForAnswer(int port, LoaderFrame* frame, uint8_t expectedMi, uint8_t minLength,
                   uint32_t timeoutMs);
 int RegisterHandler(uint8_t mi, FrameHandler handler);

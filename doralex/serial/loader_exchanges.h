@@ -1,6 +1,7 @@
 // Composite flash-loader exchanges: block streaming with progress, erasing by
 // block list or by the phone's own routine, hashing start, additional
-// information, and the signature negotiation.
+// information, and the signature negotiation. Their port error numbers carry
+// the module tag wseril3.
 #pragma once
 
 #include <cstdint>

@@ -1,11 +1,11 @@
 // Composite flash-loader exchanges against a scripted phone.
-#include "doralex/serial/wseril3.h"
+#include "doralex/serial/loader_exchanges.h"
 
 #include <cstring>
 
 #include "doralex/doralex.h"
-#include "doralex/serial/wmob_err.h"
-#include "doralex/serial/wseril2.h"
+#include "doralex/serial/block_framing.h"
+#include "doralex/serial/phone_errors.h"
 #include "serial/loader_line.h"
 
 namespace dlx::testing {

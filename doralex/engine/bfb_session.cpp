@@ -1,5 +1,6 @@
 // The BFB session: prepares the phone in its normal software for the update
 // (BfbPrepareUpdate) and finds it alive again afterwards (BfbTestNewSoftware).
+// Its port error numbers carry the module tag wbfbstat.
 #include <ctime>
 
 #include "doralex/bfb/bfb_link.h"
@@ -11,13 +12,6 @@
 #include "doralex/frame/errors.h"
 #include "doralex/frame/library_state.h"
 #include "doralex/frame/log.h"
-
-// Records the failing step on the port and its library error on the channel.
-#define BFB_FAIL(session, number, code)                  \
-  do {                                                   \
-    DLX_SET_ERROR((session).port, (number), wbfbstat);   \
-    ::dlx::AddLibraryError((session).channel, (code));   \
-  } while (0)
 
 namespace dlx {
 namespace {
@@ -49,6 +43,11 @@ struct Session {
   BfbProgressFn progress = nullptr;
 
   void step(int number) const { progress(channel, kPrepareSteps, number); }
+  // Records the failing step on the port and its library error on the channel.
+  void fail(int32_t number, ErrorCode code,
+            CallerLine where = CallerLine::here()) const {
+    Failure(port, channel, where).step(number, Module::wbfbstat).error(code);
+  }
   void log(const char* line) const { LogMessage(channel, 1, kLogBfb, "%s", line); }
 };
 
@@ -77,7 +76,7 @@ bool earlyCheckAccepts(const Session& s, InfoFn info) {
 int putCountResult(const Session& s) {
   PutCount putCount;
   if (!RequestPutCount(s.handle, &putCount)) {
-    AddLibraryError(s.channel, 0x508);
+    AddLibraryError(s.channel, ErrorCode::BfbPutCountRequestFailed);
     return 0;
   }
   LogMessage(s.channel, 1, kLogBfb, "BFB : Directory: %s putcount : %ld\n", putCount.directory,
@@ -91,18 +90,18 @@ State newConceptStep(const Session& s, uint32_t speed) {
   uint8_t previous[kEesRecordSize] = {};
   bool valid = EesReadRecord(s.handle, previous) == 1;
   if (valid && EesLastStatus() != 0) {
-    BFB_FAIL(s, 104, 0x505);
+    s.fail(104, ErrorCode::BfbNewConceptNoAnswer);
     return State::Failed;
   }
   uint8_t record[kEesRecordSize];
   ComposeStatusRecord(GetXbiHeaderInfo(), valid ? previous : nullptr, record);
   if (!EesWriteRecord(s.handle, record)) {
-    BFB_FAIL(s, 104, 0x505);
+    s.fail(104, ErrorCode::BfbNewConceptNoAnswer);
     return State::Failed;
   }
   if (!RequestCustomerReboot(s.handle, speed)) {
-    AddLibraryError(s.channel, 0x507);
-    BFB_FAIL(s, 104, 0x505);
+    AddLibraryError(s.channel, ErrorCode::BfbRebootRequestFailed);
+    s.fail(104, ErrorCode::BfbNewConceptNoAnswer);
     return State::Failed;
   }
   SetPortMode(s.channel, kPortModeRebooted);
@@ -129,7 +128,7 @@ State voltageState(const Session& s, uint16_t* voltageMv, uint32_t speed) {
     if (allowed == 1) return newConceptStep(s, speed);
     SetFallbackFlag(s.channel, true);
     if (UsesNewConcept(s.channel)) {
-      BFB_FAIL(s, 104, 0x505);
+      s.fail(104, ErrorCode::BfbNewConceptNoAnswer);
       return State::Failed;
     }
     WMobileOff(s.handle);
@@ -149,7 +148,7 @@ State runPrepare(Session& s, uint16_t* voltageMv, uint32_t speed) {
         s.log("BFB : opening comport\n");
         s.handle = WComOpen(s.port, kBfbSpeed);
         if (s.handle == kInvalidWHandle) {
-          BFB_FAIL(s, 101, 0x501);
+          s.fail(101, ErrorCode::BfbPortNotOpened);
           state = State::Failed;
         } else {
           s.step(1);
@@ -173,7 +172,7 @@ State runPrepare(Session& s, uint16_t* voltageMv, uint32_t speed) {
           state = State::Settle;
         } else if (UsesNewConcept(s.channel)) {
           SetPortMode(s.channel, kPortModeManualStart);
-          BFB_FAIL(s, 102, 0x503);
+          s.fail(102, ErrorCode::BfbPingFailed);
           state = State::Failed;
         } else {
           state = State::SwitchOn;
@@ -186,7 +185,7 @@ State runPrepare(Session& s, uint16_t* voltageMv, uint32_t speed) {
           state = State::ThirdPing;
         } else {
           SetPortMode(s.channel, kPortModeSwitchOnFailed);
-          BFB_FAIL(s, 103, 0x502);
+          s.fail(103, ErrorCode::BfbSwitchOnFailed);
           state = State::Failed;
         }
         break;
@@ -202,7 +201,7 @@ State runPrepare(Session& s, uint16_t* voltageMv, uint32_t speed) {
         if (WPingMobile(s.handle)) {
           state = State::Settle;
         } else {
-          BFB_FAIL(s, 102, 0x503);
+          s.fail(102, ErrorCode::BfbPingFailed);
           state = State::Failed;
         }
         break;
@@ -221,7 +220,7 @@ State runPrepare(Session& s, uint16_t* voltageMv, uint32_t speed) {
           SetPortMode(s.channel, kPortModeRebooted);
           state = State::Ready;
         } else if (++offRounds == kSwitchOffRounds) {
-          BFB_FAIL(s, 104, 0x506);
+          s.fail(104, ErrorCode::BfbNotReady);
           state = State::Failed;
         } else {
           WaitMs(GetLibraryTimings().switchOffRoundMs);
@@ -242,7 +241,7 @@ int BfbPrepareUpdate(uint16_t channel, int port, uint16_t* voltageMv, uint32_t s
   Session s{channel, port};
   s.progress = GetBfbProgressCallback();
   if (!s.progress) {
-    BFB_FAIL(s, 100, 0x500);
+    s.fail(100, ErrorCode::BfbNoCallbacks);
     return 0;
   }
   SetPortMode(channel, kPortModeBfbRunning);
@@ -252,7 +251,7 @@ int BfbPrepareUpdate(uint16_t channel, int port, uint16_t* voltageMv, uint32_t s
   uint32_t fileType = GetXbiHeaderInfo().file_type;
   if (fileType != 0 && fileType != 3) {  // neither "MobSw" nor "Code Only"
     if (GetUpdateMode() == 1) {
-      BFB_FAIL(s, 105, 0x504);
+      s.fail(105, ErrorCode::BfbFileNotForNewConcept);
       return 0;
     }
     if (GetUpdateMode() == 2) SetFallbackFlag(channel, true);
@@ -271,14 +270,14 @@ int BfbTestNewSoftware(uint16_t channel, int port) {
   Session s{channel, port};
   TestProgressFn progress = GetTestProgressCallback();
   if (!progress) {
-    BFB_FAIL(s, 100, 0x500);
+    s.fail(100, ErrorCode::BfbNoCallbacks);
     return 0;
   }
 
   bool success = false;
   s.handle = WComOpen(port, kBfbSpeed);
   if (s.handle == kInvalidWHandle) {
-    BFB_FAIL(s, 101, 0x501);
+    s.fail(101, ErrorCode::BfbPortNotOpened);
   } else {
     progress(channel, kTestSteps, 1);
     int state = UsesNewConcept(channel) ? 1 : 4;
@@ -301,7 +300,7 @@ int BfbTestNewSoftware(uint16_t channel, int port) {
           if (WPingMobile(s.handle)) {
             state = 6;
           } else {
-            BFB_FAIL(s, 102, 0x503);
+            s.fail(102, ErrorCode::BfbPingFailed);
             running = false;
           }
           break;
@@ -309,7 +308,7 @@ int BfbTestNewSoftware(uint16_t channel, int port) {
           if (WMobileOn(s.handle)) {
             state = 1;
           } else {
-            BFB_FAIL(s, 103, 0x502);
+            s.fail(103, ErrorCode::BfbSwitchOnFailed);
             running = false;
           }
           break;

@@ -1,15 +1,17 @@
 // The serial port layer over pseudo-terminals: opening, the port records and
 // their errors, the resting time-out and the card-type speed table.
-#include "doralex/serial/wseril1.h"
+#include "doralex/serial/port_layer.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
 #include "doralex/doralex.h"
+#include "doralex/frame/log.h"
 #include "platform/serial_device.h"
 #include "platform/serial_line_speed.h"
 #include "serial/loader_line.h"
@@ -48,6 +50,28 @@ TEST_F(PortLayerTest, SecondOpenIsRefusedAndTheFirstStaysUsable) {
   EXPECT_EQ(peer.receive(1, 1000), Bytes{0x42});
   EXPECT_EQ(ComClose(kPort), 1);
   EXPECT_EQ(ComOpen(kPort, 115200, 0), 1);  // a closed port opens again
+}
+
+TEST_F(PortLayerTest, DriverWithoutLowLatencyOpensAndIsLoggedOncePerPort) {
+  // A pseudo-terminal has no low-latency mode, like a driver that refuses it.
+  std::FILE* log = std::tmpfile();
+  ASSERT_NE(log, nullptr);
+  SetChannelStream(0, log);
+  SetLogSettings({0, 0, 0, 1, 1, kLogSerial});
+  for (int opening = 0; opening < 2; ++opening) {
+    ASSERT_EQ(ComOpen(kPort, 115200, 0), 1);
+    EXPECT_EQ(ComClose(kPort), 1);
+  }
+  SetChannelStream(0, nullptr);
+  std::rewind(log);
+  std::string text;
+  char buffer[512];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, log)) > 0;) text.append(buffer, n);
+  std::fclose(log);
+  const std::string line = "COM : driver refuses low latency (Inappropriate ioctl for device)";
+  const std::size_t first = text.find(line);
+  EXPECT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find(line, first + 1), std::string::npos) << text;
 }
 
 // Holds the device in a child process until the returned function is called.

@@ -1,4 +1,5 @@
-// The phone's error reports (MI 0x18) as library errors.
+// The phone's error reports (MI 0x18) as library errors. Their port error
+// number carries the module tag wmob_err.
 #pragma once
 
 #include <cstdint>
