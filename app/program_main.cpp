@@ -10,6 +10,7 @@
 #include "host/run_status.h"
 #include "cli/terminal_front_end.h"
 #include "host/product_variant.h"
+#include "host/texts_reporting.h"
 #include "platform/ending_signals.h"
 #ifdef UPDATETOOL_WITH_WINDOW
 #include "ui/run_window.h"
@@ -17,6 +18,7 @@
 
 int programMain(int argc, char** argv, const ProductVariant& variant) {
   setProductVariant(variant);
+  reportLanguageTextsThroughHost();
   // A closed output (a pipe whose reader went away) must not end a run that
   // may be changing a phone: its writes fail, and the run goes on.
   platform::IgnoreBrokenPipes();

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "host/shared_state.h"
+#include "texts/languages.h"
 
 const ProductVariant kR10Variant{
     .name = "R10",
@@ -48,7 +49,10 @@ std::atomic<const ProductVariant*> current{&kR10Variant};
 
 const ProductVariant& productVariant() { return *current.load(std::memory_order_acquire); }
 
-void setProductVariant(const ProductVariant& variant) { current.store(&variant, std::memory_order_release); }
+void setProductVariant(const ProductVariant& variant) {
+  current.store(&variant, std::memory_order_release);
+  setLanguageTableSet(variant.tableSet);
+}
 
 int firstStep() { return productVariant().initialisationAfterAgreement ? StepLanguage : StepInitialisation; }
 

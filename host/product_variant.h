@@ -7,10 +7,8 @@
 
 #include <cstdint>
 
-enum class LanguageTableSet {
-  Full,   // 79 lines: the tables as translated
-  Short,  // 73 lines: derived from the full tables at build time
-};
+#include "texts/language_table_set.h"
+
 
 struct Rgb {
   uint8_t red, green, blue;

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "host/trace.h"
 #include "texts/language_state.h"
 #include "texts/languages.h"
 #include "texts/native_names.h"
 #include "texts/script_support.h"
 #include "texts/text_lines.h"
+#include "texts/text_reports.h"
 #include "texts/utf8_text.h"
 
 namespace {
@@ -31,10 +31,6 @@ constexpr SwitchRow kSwitchOrder[] = {
     {162, "Spanish.txt"},    {166, "Slovak.txt"},     {161, "Slovenian.txt"}, {163, "Swedish.txt"},
     {164, "Thai.txt"},       {165, "Turkish.txt"},
 };
-
-void trace(const std::string& text) {
-  if (traceEnabled()) traceLine(text.c_str());
-}
 
 bool entryNames(const std::string& entry, const LanguageRecord& language) {
   return entry == language.englishName || (language.nameLocale != 0 && entry == nativeListName(language));
@@ -90,11 +86,11 @@ bool switchLanguage(const std::optional<std::string>& chosenEntry) {
     const LanguageRecord* language = languageByResource(row.resource);
     if (language == nullptr || !entryNames(entry, *language)) continue;
     matched = true;
-    trace(std::string("Select language text: ") + row.traceName);
+    textTraceLine(std::string("Select language text: ") + row.traceName);
     loaded = loadWith(language->resource, language->codePage, language->charset) || loaded;
   }
   if (!matched) {
-    trace("Select default text: English.txt");
+    textTraceLine("Select default text: English.txt");
     loaded = loadWith(kEnglishResource, kWesternCodePage, kWesternCharset);
   }
   // Without a new table the language has not changed: the same entry may be

@@ -1,9 +1,9 @@
 #include "texts/languages.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
-#include "host/product_variant.h"
 #include "texts/embedded_tables.h"
 
 namespace {
@@ -51,6 +51,9 @@ bool listed(const std::array<uint16_t, 2>& locales, uint16_t localeId) {
   return std::find(locales.begin(), locales.end(), localeId) != locales.end();
 }
 
+// Chosen by the host with its product variant before the tables are read.
+std::atomic<LanguageTableSet> tableSet{LanguageTableSet::Full};
+
 }  // namespace
 
 std::span<const LanguageRecord> allLanguages() { return kLanguages; }
@@ -72,8 +75,11 @@ bool chosenAtStartFor(const LanguageRecord& language, uint16_t localeId) {
   return false;
 }
 
+void setLanguageTableSet(LanguageTableSet set) { tableSet.store(set, std::memory_order_release); }
+
 std::span<const EmbeddedTable> variantTables() {
-  return productVariant().tableSet == LanguageTableSet::Short ? shortEmbeddedTables() : embeddedTables();
+  return tableSet.load(std::memory_order_acquire) == LanguageTableSet::Short ? shortEmbeddedTables()
+                                                                              : embeddedTables();
 }
 
 std::optional<std::span<const uint8_t>> languageTableBytes(const LanguageRecord& language) {

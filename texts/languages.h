@@ -7,6 +7,8 @@
 #include <optional>
 #include <span>
 
+#include "texts/language_table_set.h"
+
 // How the full locale narrows a primary language that two tables share
 // (Chinese: simplified or traditional; Portuguese: European or Brazilian).
 enum class LocaleRule {
@@ -39,6 +41,9 @@ const LanguageRecord* languageByResource(int resource);
 // True when a user whose default locale is `localeId` gets this language at
 // start (the English fallback for unknown languages is not a match).
 bool chosenAtStartFor(const LanguageRecord& language, uint16_t localeId);
+
+// Which tables languageTableBytes gives: the full ones until the host says otherwise.
+void setLanguageTableSet(LanguageTableSet set);
 
 // The table's bytes as compiled into the program; nothing when this
 // language's table is not part of the build.

@@ -1,20 +1,19 @@
 #include "texts/start_language.h"
 
-#include "host/trace.h"
+#include <cstdio>
+#include <string>
+
 #include "texts/language_state.h"
 #include "texts/locale_table.h"
 #include "texts/native_names.h"
 #include "texts/script_support.h"
 #include "texts/text_lines.h"
+#include "texts/text_reports.h"
 #include "texts/utf8_text.h"
 
 namespace {
 
 constexpr int kWesternCharset = 0;
-
-void trace(const std::string& text) {
-  if (traceEnabled()) traceLine(text.c_str());
-}
 
 // The list entry the start language is found under, so that the list
 // preselects it and Start does not switch away from it: the native name of
@@ -44,10 +43,12 @@ bool detectStartLanguageFor(uint16_t localeId, int systemCodePage, const std::st
 
   setCodePage(systemCodePage);
   setCurrentLanguageName(startLanguageName(language, nativeName));
-  if (traceEnabled()) {
-    traceAppend("Codepage: %d\r\n", systemCodePage);
-    traceAppend("Locale ID: %xh\r\n", static_cast<unsigned>(localeId));
-    traceAppend("Native Language Name: %s\r\n", currentLanguageName().c_str());
+  if (textTraceEnabled()) {
+    char localeText[32];
+    std::snprintf(localeText, sizeof localeText, "Locale ID: %xh", static_cast<unsigned>(localeId));
+    textTraceLine("Codepage: " + std::to_string(systemCodePage));
+    textTraceLine(localeText);
+    textTraceLine("Native Language Name: " + currentLanguageName());
   }
 
   detectScriptSupport(systemCodePage);
@@ -58,11 +59,11 @@ bool detectStartLanguageFor(uint16_t localeId, int systemCodePage, const std::st
   bool loaded = false;
   if (language != nullptr) {
     setFontCharset(language->charset);
-    trace(std::string("Language text: ") + language->fileName);
+    textTraceLine(std::string("Language text: ") + language->fileName);
     loaded = loadLanguageTable(language->resource);
   } else {
     setFontCharset(kWesternCharset);
-    trace("Default text: English.txt");
+    textTraceLine("Default text: English.txt");
     loaded = loadLanguageTable(kEnglishResource);
   }
   chooseFont();

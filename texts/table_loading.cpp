@@ -7,11 +7,10 @@
 #include <new>
 #include <string_view>
 
-#include "host/shared_state.h"
-#include "host/trace.h"
 #include "texts/code_page_conversion.h"
 #include "texts/languages.h"
 #include "texts/text_line_store.h"
+#include "texts/text_reports.h"
 
 namespace {
 
@@ -31,10 +30,6 @@ Buffer allocateBuffer(size_t bytes) {
   return Buffer(static_cast<char*>(allocate != nullptr ? allocate(size) : std::malloc(size)));
 }
 
-void trace(const char* text) {
-  if (traceEnabled()) traceLine(text);
-}
-
 const char* conversionErrorTrace(ConversionError error) {
   switch (error) {
     case ConversionError::InsufficientBuffer:
@@ -50,9 +45,8 @@ const char* conversionErrorTrace(ConversionError error) {
 
 // The previous texts stay; the error lines tell the user memory is short.
 bool outOfMemory() {
-  setErrorLine1(textLine(kOutOfMemoryLine));
-  setErrorLine2("");
-  if (traceEnabled()) traceAppend("%s", "Error on loading Text(No memory for malloc).\r\n");
+  showTextErrorLines(textLine(kOutOfMemoryLine), "");
+  textTraceLine("Error on loading Text(No memory for malloc).");
   return false;
 }
 
@@ -83,13 +77,13 @@ bool loadConverted(std::span<const uint8_t> table) {
       utf16ToCodePage(std::span(reinterpret_cast<const uint8_t*>(wide.get()), size), conversionCodePage,
                       std::span(narrow.get(), size));
   if (converted.length == 0) {
-    trace(conversionErrorTrace(converted.error));
+    textTraceLine(conversionErrorTrace(converted.error));
     return false;
   }
   const std::string_view text =
       std::string_view(narrow.get(), converted.length).substr(converted.firstCharacterLength);
   TextLines lines = splitLines(text);
-  trace("Languagedata found");
+  textTraceLine("Languagedata found");
   replaceTextLines(std::move(lines), conversionCodePage);
   return true;
 }
@@ -99,7 +93,7 @@ bool loadConverted(std::span<const uint8_t> table) {
 void setTableBufferAllocator(TableBufferAllocator allocator) { bufferAllocator.store(allocator); }
 
 bool loadLanguageTableFrom(std::optional<std::span<const uint8_t>> table) {
-  trace("Looking for languagedata");
+  textTraceLine("Looking for languagedata");
   if (!table) return false;
   try {
     return loadConverted(*table);

@@ -1,0 +1,38 @@
+cmake_minimum_required(VERSION 3.25)
+
+# The program's folders and the folders each may include from. Everything not
+# listed for a folder is above it (or beside it: the window and the terminal
+# front end know nothing of each other).
+set(allowed_platform "")
+set(allowed_crypto "")
+set(allowed_doralex "platform")
+set(allowed_texts "")
+set(allowed_host "platform;crypto;doralex;texts")
+set(allowed_ui "platform;crypto;doralex;texts;host")
+set(allowed_cli "platform;crypto;doralex;texts;host")
+set(layers platform crypto doralex texts host ui cli app)
+
+set(faults "")
+foreach(layer IN LISTS layers)
+  if(layer STREQUAL "app")
+    continue()  # the program's entry joins everything
+  endif()
+  file(GLOB_RECURSE sources "${SOURCE_DIR}/${layer}/*.h" "${SOURCE_DIR}/${layer}/*.cpp")
+  foreach(source IN LISTS sources)
+    file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z_]+/")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([a-z_]+)/.*" "\\1" target "${line}")
+      if(target STREQUAL layer OR NOT target IN_LIST layers)
+        continue()
+      endif()
+      if(NOT target IN_LIST allowed_${layer})
+        file(RELATIVE_PATH name "${SOURCE_DIR}" "${source}")
+        string(APPEND faults "  ${name} includes ${target}/ (${line})\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(faults)
+  message(FATAL_ERROR "Includes that look up:\n${faults}")
+endif()
