@@ -110,7 +110,11 @@ std::string processName(const std::string& pid) {
 
 std::string holderName(const std::string& pid) {
   if (pid == std::to_string(getpid())) return "this program (process " + pid + ")";
-  return "\"" + processName(pid) + "\" (process " + pid + ")";
+  // Appended piece by piece: GCC 12 at -O2 misreads "\"" + std::string&& as an overlapping copy.
+  std::string name = "\"";
+  name += processName(pid);
+  name += "\" (process " + pid + ")";
+  return name;
 }
 
 // Processes holding the device's lock, from the kernel's list of file locks

@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 build=build/test
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUPDATETOOL_SANITIZE=ON >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUPDATETOOL_SANITIZE=ON \
+  -DUPDATETOOL_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" -j "$(nproc)" --output-on-failure --timeout 300
 
@@ -17,7 +18,7 @@ ctest --test-dir "$build" -j "$(nproc)" --output-on-failure --timeout 300
 tsan=build/tsan
 tsan_targets=(host_tests e2e_tests engine_session_tests phonesim_tests bfb_session_tests)
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUPDATETOOL_TSAN=ON \
-  -DUPDATETOOL_BENCH=OFF >/dev/null
+  -DUPDATETOOL_BENCH=OFF -DUPDATETOOL_WERROR=ON >/dev/null
 cmake --build "$tsan" -j "$(nproc)" --target "${tsan_targets[@]}"
 tsan_regex=$(IFS='|'; echo "^(${tsan_targets[*]})\\.")
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \

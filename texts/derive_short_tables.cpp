@@ -9,8 +9,9 @@
 // every line; anything else stops the build with the file's name.
 #include <cstdio>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,8 +22,10 @@ constexpr int kLastDropped = 73;
 
 bool derive(const std::string& inputPath, const std::string& outputPath) {
   std::ifstream input(inputPath, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
-  if (!input.good() && !input.eof()) return false;
+  std::ostringstream read;
+  read << input.rdbuf();
+  if (!input || !read) return false;
+  const std::string bytes = std::move(read).str();
   if (bytes.size() < 2 || bytes.size() % 2 != 0 || bytes.compare(0, 2, "\xFF\xFE") != 0) return false;
 
   // Split after each CR LF code-unit pair; the byte-order mark stays with line 1.

@@ -19,6 +19,7 @@
 #include "doralex/frame/library_state.h"
 #include "phonesim/simulator.h"
 #include "support/pty_peer.h"
+#include "support/hex.h"
 #include "xbi_builder.h"
 
 namespace dlx {
@@ -52,16 +53,6 @@ int onInfo(uint16_t, const ProductInfo* phone, const ProductInfo* file) {
   return infoResult;
 }
 
-std::string hex(const Bytes& bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i) out += ' ';
-    out += digits[bytes[i] >> 4];
-    out += digits[bytes[i] & 15];
-  }
-  return out;
-}
 
 // The record a phone holds from an earlier update (the simulator's default).
 Bytes previousRecord() {
@@ -198,7 +189,7 @@ TEST_F(SessionTest, PhoneAnsweringTheFirstPingIsPreparedWithTheNewConcept) {
   const json& write = report.at("eeprom_writes")[0];
   EXPECT_EQ(write.at("block"), 5163);
   EXPECT_EQ(write.at("size"), 64);
-  EXPECT_EQ(write.at("data"), hex(expectedRecord(&previous)));
+  EXPECT_EQ(write.at("data"), hexOf(expectedRecord(&previous), " "));
   std::vector<json> reboot = exchanges(report, "0x0E 0x20");
   ASSERT_EQ(reboot.size(), 1u);
   EXPECT_EQ(reboot[0].at("params"), "20 00 00 C2 01 00");  // 115200, low byte first
@@ -216,7 +207,7 @@ TEST_F(SessionTest, PhoneInAtModeAnswersAfterTheSwitch) {
   EXPECT_EQ(progressSteps, (std::vector<int>{1, 2, 5, 7}));
   EXPECT_EQ(GetPortMode(0), kPortModeRebooted);
   ASSERT_EQ(report.at("eeprom_writes").size(), 1u);
-  EXPECT_EQ(report.at("eeprom_writes")[0].at("data"), hex(expectedRecord(nullptr)));
+  EXPECT_EQ(report.at("eeprom_writes")[0].at("data"), hexOf(expectedRecord(nullptr), " "));
   EXPECT_EQ(exchanges(report, "0x0E 0x20").at(0).at("params"), "20 00 00 84 03 00");
 }
 

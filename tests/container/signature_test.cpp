@@ -1,6 +1,7 @@
 // The signature table and the hash list: their ready command frames, lookup
 // by key, and the sections' faults.
 #include "container_fixture.h"
+#include "support/hex.h"
 
 namespace dlx::test {
 namespace {
@@ -39,15 +40,6 @@ std::vector<uint8_t> joined(const std::vector<Frame>& frames) {
   return all;
 }
 
-std::string hexOf(const std::vector<uint8_t>& bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (uint8_t b : bytes) {
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
 
 std::vector<uint8_t> counting(std::size_t n) {
   std::vector<uint8_t> out(n);

@@ -15,10 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "outcome_lines.h"
-#include "phonesim/simulator.h"
-#include "program_run.h"
-#include "texts/text_lines.h"
+#include "update_fixture.h"
 #include "tools/mkpayload/key_set.h"
 #include "tools/mkpayload/payload_writer.h"
 #include "xbi_builder.h"
@@ -28,12 +25,9 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// The host's and the library's waits, shortened so that a silent phone costs
+// The library's waits, shortened like the host's so that a silent phone costs
 // seconds, not minutes; their order (busy limit above the block answer, the
 // rebooted loader call above the manual one) stays the product's.
-constexpr const char* kHostWaits =
-    "UPDATETOOL_HOST_TIMINGS=initNotifyDelayMs=0,probeAnswerWaitMs=300,probeOpenFailWaitMs=50,"
-    "manualPreCheckWaitMs=100,searchResultWaitMs=50,updatePollMs=50,finalStepWaitMs=50";
 constexpr const char* kLibraryWaits =
     "UPDATETOOL_LIBRARY_TIMINGS=commandAnswerMs=300,loaderCallRebootedMs=4000,loaderCallManualMs=1000,"
     "loaderAnswerMs=500,loaderLongAnswerMs=1000,endOfTransmissionMs=1000,blockAnswerMs=500,"
@@ -163,50 +157,30 @@ std::string SignedProgram(const e2e::TempDir& dir) {
   return program;
 }
 
-class FaultMatrix : public ::testing::TestWithParam<FaultRow> {
+class FaultMatrix : public e2e::UpdateProgram, public ::testing::WithParamInterface<FaultRow> {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(dir_.path().empty());
-    e2e::WriteFile(dir_.File("QuorTest.txt"), "");
-    setCodePage(1252);
-    ASSERT_TRUE(loadLanguageTable(139));
-    std::ifstream in(UPDATETOOL_CONTAINER_JSON);
+    UpdateProgram::SetUp();
+    std::ifstream in(containerJson_);
     const xbitool::DescribedImage image = xbitool::DescribedHeapImage(nlohmann::json::parse(in));
     ASSERT_EQ(image.bytes.size(), static_cast<size_t>((kLastBlock + 1) * kBlockBytes))
         << "the block rows no longer hit the first, middle and last block";
   }
-  e2e::TempDir dir_;
 };
 
 TEST_P(FaultMatrix, EndsInItsErrorWithThePortFree) {
   const FaultRow& row = GetParam();
-  std::string error;
-  const std::string program = row.signedSoftware ? SignedProgram(dir_) : UPDATETOOL_PROGRAM;
-  ASSERT_FALSE(program.empty());
-  auto phone = phonesim::Simulator::OnPty(
-      R"({"faults": )" + row.faults + (row.phone.empty() ? "" : ", " + row.phone) + "}", &error);
-  ASSERT_TRUE(phone) << error;
+  if (row.signedSoftware) program_ = SignedProgram(dir_);
+  ASSERT_FALSE(program_.empty());
+  phonesim::Simulator* phone =
+      AddPhone(R"({"faults": )" + row.faults + (row.phone.empty() ? "" : ", " + row.phone) + "}");
+  ASSERT_NE(phone, nullptr);
   const std::string device = phone->slave_path();
-  e2e::WriteFile(dir_.File("serialcomm"), "\\Device\\Serial0 COM1 " + device + "\n");
 
   const auto start = Clock::now();
-  e2e::ProgramRun run(program, {"--cli", "--accept-agreement", "--yes"}, dir_.path(),
-                      {"UPDATETOOL_SERIALCOMM=" + dir_.File("serialcomm"), kHostWaits, kLibraryWaits});
-  const int status = run.Wait(std::chrono::seconds(row.limitSeconds));
+  auto run = Start({"--accept-agreement", "--yes"}, e2e::Input::kNone, {kLibraryWaits});
+  run->Wait(std::chrono::seconds(row.limitSeconds));
   const auto took = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start);
-  const std::string output = run.Output();
-  const std::string trace = e2e::ReadFile(dir_.File("QuorTest.txt"));
-
-  // -1 is a run killed at the limit or ended by a signal: a hang or a crash.
-  EXPECT_EQ(status, row.status) << output;
-  EXPECT_LE(took.count(), row.limitSeconds);
-  EXPECT_EQ(output.find(e2e::English(38)), std::string::npos) << "a failure must not read as success";
-  EXPECT_EQ(e2e::LatestTracedErrorCode(trace), row.latestError) << trace;
-  if (row.latestError != 0) {
-    const std::string line = e2e::ErrorLineOfTracedError(trace);
-    ASSERT_FALSE(line.empty()) << trace;
-    EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
-  }
 
   // The program let go of the device: it opens again at once, for exclusive use.
   if (row.faults.find("close_at") == std::string::npos) {
@@ -214,7 +188,18 @@ TEST_P(FaultMatrix, EndsInItsErrorWithThePortFree) {
     EXPECT_GE(fd, 0) << device;
     if (fd >= 0) ::close(fd);
   }
-  phone->Stop();
+  const e2e::Outcome outcome = Finish(*run);
+
+  // -1 is a run killed at the limit or ended by a signal: a hang or a crash.
+  EXPECT_EQ(outcome.status, row.status) << outcome.output;
+  EXPECT_LE(took.count(), row.limitSeconds);
+  EXPECT_EQ(outcome.output.find(e2e::English(38)), std::string::npos) << "a failure must not read as success";
+  EXPECT_EQ(e2e::LatestTracedErrorCode(outcome.trace), row.latestError) << outcome.trace;
+  if (row.latestError != 0) {
+    const std::string line = e2e::ErrorLineOfTracedError(outcome.trace);
+    ASSERT_FALSE(line.empty()) << outcome.trace;
+    EXPECT_NE(outcome.output.find(line), std::string::npos) << line << "\n" << outcome.output;
+  }
 
   // The fault fired: the run reached its stage instead of failing before it.
   const std::string finalMode = phone->Report().value("final_mode", "");

@@ -129,6 +129,7 @@ void ProgramRun::Signal(int signal) {
 
 int ProgramRun::Wait(std::chrono::milliseconds timeout) {
   if (pid_ <= 0) return -1;
+  if (ended_) return status_;  // reaped already: waitpid would fail
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   int status = 0;
   while (waitpid(pid_, &status, WNOHANG) == 0) {

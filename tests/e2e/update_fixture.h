@@ -81,9 +81,10 @@ class UpdateProgram : public ::testing::Test {
     return std::make_unique<ProgramRun>(program_, arguments, dir_.path(), environment, input);
   }
 
-  Outcome Finish(ProgramRun& run) {
+  // Waits for the run (at most `limit`), then stops the phones.
+  Outcome Finish(ProgramRun& run, std::chrono::milliseconds limit = kRunLimit) {
     Outcome outcome;
-    outcome.status = run.Wait(kRunLimit);
+    outcome.status = run.Wait(limit);
     outcome.output = run.Output();
     outcome.trace = ReadFile(dir_.File("QuorTest.txt"));
     for (auto& phone : phones_) phone->Stop();

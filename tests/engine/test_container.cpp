@@ -2,26 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 
 #include <nlohmann/json.hpp>
 
 #include "doralex/doralex.h"
+#include "support/hex.h"
 #include "xbi_builder.h"
 
 namespace enginetest {
 namespace {
 
-std::string Hex(const std::vector<uint8_t>& bytes) {
-  std::string out;
-  char two[3];
-  for (uint8_t b : bytes) {
-    std::snprintf(two, sizeof two, "%02X", b);
-    out += two;
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -62,7 +53,7 @@ LoadedContainer LoadContainer(const ContainerSpec& spec) {
   }
   if (!spec.mapInfo.empty()) {
     records.push_back({{"type", 80}, {"value", spec.mapInfo.size()}});
-    records.push_back({{"type", 81}, {"data_hex", Hex(spec.mapInfo)}});
+    records.push_back({{"type", 81}, {"data_hex", hexOf(spec.mapInfo)}});
     records.push_back({{"type", 82}});
   }
   if (spec.emptyMapInfo) {
@@ -85,11 +76,11 @@ LoadedContainer LoadContainer(const ContainerSpec& spec) {
   json frames = json::array();
   for (const auto& frame : spec.commandFrames) {
     frames.push_back({{"mi", frame[0]},
-                      {"params_hex", Hex(std::vector<uint8_t>(frame.begin() + 1, frame.end()))}});
+                      {"params_hex", hexOf(std::vector<uint8_t>(frame.begin() + 1, frame.end()))}});
     loaded.commandFramesLength += static_cast<uint32_t>(frame.size()) + 5;
   }
   heap["command_frames"] = frames;
-  if (!spec.emptyHeap) heap["image"] = {{"hex", Hex(loaded.image)}, {"address", spec.imageAddress}};
+  if (!spec.emptyHeap) heap["image"] = {{"hex", hexOf(loaded.image)}, {"address", spec.imageAddress}};
   if (spec.emptyHeap) loaded.image.clear();
 
   json description = {{"header", {{"records", records}}}, {"heap", heap}};
