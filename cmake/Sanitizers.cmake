@@ -14,6 +14,12 @@ if(UPDATETOOL_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
+# Both sanitizer builds compile at -O1 with line tables only (given after the
+# build type's flags, so they win): the sanitizers' advice, and half the CPU
+# time of -O2 with full debug information, while reports still name file and line.
+if(UPDATETOOL_SANITIZE OR UPDATETOOL_TSAN)
+  add_compile_options(-O1 -g1)
+endif()
 
 # The fuzz build instruments every library for coverage; only the fuzz targets
 # link the fuzzing engine (fuzz/CMakeLists.txt).
