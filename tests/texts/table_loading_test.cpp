@@ -48,7 +48,7 @@ TEST(TableLoading, OnlyTheFirst79LinesAreUsed) {
 
   // The 79th line without its CR LF is shown empty.
   table = numberedTable(u"line ", 79);
-  table.resize(table.size() - 4);
+  table.erase(table.end() - 4, table.end());  // the last CR LF
   ASSERT_TRUE(load(table));
   expectLines("line ", 78);
   EXPECT_EQ(textLine(79), "");
