@@ -14,6 +14,11 @@ int initialisationThread(NotificationSink* view);
 // (4, 1), (6, 1), (7, 1) or (8, 0).
 int workerThread(NotificationSink* view);
 
+// The search's probe of the present ports (all, or searchOnlyPort) in
+// order, each claimed for the run while it is probed; true when a phone
+// answered, portIndex then names its port.
+bool probeForPhone();
+
 // Formats a voltage in mV as "%d.%03d V".
 std::string voltageText(unsigned millivolts);
 

@@ -74,12 +74,9 @@ void manualPreCheck() {
   repaintRequested.store(true, std::memory_order_release);
 }
 
-// True when the update may start; otherwise the view has been told why not.
-bool searchPhone(NotificationSink* view) {
-  phoneVoltage.store(0, std::memory_order_relaxed);
-  progress(0);
-  eraseTotal.store(0, std::memory_order_relaxed);
-  transferTotal.store(0, std::memory_order_relaxed);
+}  // namespace
+
+bool probeForPhone() {
   bool found = false;
   // Adapters plugged in (or pulled) since the table was last read count.
   refreshComPorts();
@@ -96,7 +93,18 @@ bool searchPhone(NotificationSink* view) {
     }
     progress(progressPercent.load(std::memory_order_relaxed) + stepWidth);
   }
+  return found;
+}
 
+namespace {
+
+// True when the update may start; otherwise the view has been told why not.
+bool searchPhone(NotificationSink* view) {
+  phoneVoltage.store(0, std::memory_order_relaxed);
+  progress(0);
+  eraseTotal.store(0, std::memory_order_relaxed);
+  transferTotal.store(0, std::memory_order_relaxed);
+  const bool found = probeForPhone();
   if (found) {
     const int port = portIndex.load(std::memory_order_relaxed);
     const uint32_t speed = fastestSpeed(port);
