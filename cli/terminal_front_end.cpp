@@ -181,8 +181,11 @@ void TerminalFrontEnd::showStep(int step) {
   shownStep_ = step;
   record_.stepShown(step);
   if (progress_) {
-    const std::vector<std::string> lines = stepLines(step);
-    progress_->step(step, lines.empty() ? std::string() : lines.front());
+    std::string first;
+    for (const std::string& line : stepLines(step)) {
+      if (first.empty()) first = line;
+    }
+    progress_->step(step, first);
   }
   if (step == StepTestSW) progressPercent.store(98.0f, std::memory_order_relaxed);
   out_.endProgress();
@@ -208,7 +211,9 @@ void TerminalFrontEnd::tick() {
 }
 
 void TerminalFrontEnd::reportProgress(int step, int percent) {
-  progress_->phone(record_.phoneFacts());
+  // The phone is worth an event once it has said something.
+  const nlohmann::json facts = record_.phoneFacts();
+  if (!facts["product_type"].is_null() || !facts["voltage_mv"].is_null()) progress_->phone(facts);
   switch (step) {
     case StepEraseFlash:
       progress_->progress(percent, eraseDone.load(std::memory_order_relaxed), eraseTotal.load(std::memory_order_relaxed));
@@ -231,7 +236,8 @@ void TerminalFrontEnd::conclude(int status) {
   if (concluded_) return;
   concluded_ = true;
   if (progress_) {
-    progress_->phone(record_.phoneFacts());
+    const nlohmann::json facts = record_.phoneFacts();
+    if (!facts["product_type"].is_null() || !facts["voltage_mv"].is_null()) progress_->phone(facts);
     progress_->end(record_.endEvent(status));
   }
   if (options_.log && logUsable_) {
