@@ -177,10 +177,12 @@ When standard input is not a terminal, a question that still needs an answer end
 the run: the agreement without --accept-agreement, the manual start without
 --manual.
 
-Several phones at once: run one UpdateTool --cli --port COMn per port (a
-pre-flight with --check --json first; scripts/bench-example.sh does both). A run holds
-its port for as long as it runs and a second run on the same port is refused
-(exit status 26); the runs take turns for the connection step of a manual start.
+Several phones at once: run one UpdateTool --cli --port COMn per port, after a
+pre-flight with UpdateTool --check --json --port COMn (scripts/bench-example.sh
+does both). A run holds its port for as long as it runs and a second run on the
+same port is refused (exit status 26); the runs take turns for the connection
+step of a manual start. A checked phone may stay in its service mode, where the
+search does not reach it: update it with --port COMn --manual.
 
 Ports: COM1..COM12 come from the file named by UPDATETOOL_SERIALCOMM (lines
 "DEVICE-NAME COMn DEVICE-PATH") or from the system's serial devices, read again

@@ -104,8 +104,9 @@ json RunRecord::phoneFacts() const {
   facts["product_type"] = software ? textOrNull(software->phone.productType) : json(nullptr);
   facts["phone_version"] = software ? textOrNull(software->phone.version) : json(nullptr);
   facts["phone_compile_date"] = software ? textOrNull(software->phone.compileDate) : json(nullptr);
-  const SoftwareFacts file = describeProductInfo(hostProductInfo);
-  facts["file_version"] = textOrNull(file.version);
+  // The carried software is known once the initialisation has published it.
+  const bool fileKnown = softwareInfoKnown.load(std::memory_order_acquire);
+  facts["file_version"] = fileKnown ? textOrNull(describeProductInfo(hostProductInfo).version) : json(nullptr);
   const uint16_t voltage = phoneVoltage.load(std::memory_order_relaxed);
   facts["voltage_mv"] = voltage > 0 ? json(voltage) : json(nullptr);
   return facts;

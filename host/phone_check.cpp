@@ -13,9 +13,7 @@
 
 namespace {
 
-constexpr uint16_t kChannel = 0;
-constexpr uint32_t kSearchSpeed = 57600;
-constexpr uint16_t kMinimumVoltageMv = 3650;
+constexpr uint16_t kChannel = kUpdateChannel;
 
 // The blocks the session handed over; written and read on the worker thread.
 struct ReadBlocks {
@@ -59,7 +57,8 @@ const char* checkVerdictName(CheckVerdict verdict) {
 
 PhoneCheckResult checkPhone() {
   PhoneCheckResult result;
-  result.file = describeProductInfo(hostProductInfo);
+  // Runs after the initialisation published the carried software.
+  if (softwareInfoKnown.load(std::memory_order_acquire)) result.file = describeProductInfo(hostProductInfo);
   result.status = kExitNoPhone;
 
   const bool found = probeForPhone();

@@ -14,10 +14,8 @@
 
 namespace {
 
-constexpr uint16_t kChannel = 0;
-constexpr uint32_t kSearchSpeed = 57600;
+constexpr uint16_t kChannel = kUpdateChannel;
 constexpr uint32_t kFastSpeed = 115200;
-constexpr uint16_t kMinimumVoltageMv = 3650;
 constexpr uint32_t kTransferTotalUntilKnown = 62000;
 
 // What the worker tells the view, as (wParam, lParam).
