@@ -31,6 +31,22 @@ bool parseCliOptions(const std::vector<std::string>& arguments, CliOptions* opti
       result.manual = true;
     } else if (argument == "--json") {
       result.json = true;
+    } else if (argument == "--check") {
+      result.check = true;
+    } else if (argument == "--progress") {
+      std::optional<std::string> form;
+      if (!value(&form)) return false;
+      if (*form != "json") {
+        *error = "--progress takes json, not \"" + *form + "\"";
+        return false;
+      }
+      result.progressJson = true;
+    } else if (argument == "--log") {
+      if (!value(&result.log)) return false;
+      if (result.log->empty()) {
+        *error = "--log needs a file name";
+        return false;
+      }
     } else if (argument == "--language") {
       if (!value(&result.language)) return false;
     } else if (argument == "--port") {
@@ -44,12 +60,24 @@ bool parseCliOptions(const std::vector<std::string>& arguments, CliOptions* opti
       return false;
     }
   }
-  if (result.listPorts && result.info) {
-    *error = "--list-ports and --info cannot be combined";
+  if (static_cast<int>(result.listPorts) + static_cast<int>(result.info) + static_cast<int>(result.check) > 1) {
+    *error = "--list-ports, --info and --check cannot be combined";
     return false;
   }
-  if (result.json && !result.listPorts && !result.info) {
-    *error = "--json goes with --list-ports or --info";
+  if (result.json && !result.listPorts && !result.info && !result.check) {
+    *error = "--json goes with --list-ports, --info or --check";
+    return false;
+  }
+  if (result.check && result.progressJson) {
+    *error = "--check prints one answer, not progress: use --check --json for it as JSON";
+    return false;
+  }
+  if (result.check && result.manual) {
+    *error = "--check never starts an update by hand: leave out --manual";
+    return false;
+  }
+  if ((result.listPorts || result.info) && (result.progressJson || result.log)) {
+    *error = "--progress and --log go with an update or --check";
     return false;
   }
   if (result.manual && !result.port) {
@@ -58,6 +86,8 @@ bool parseCliOptions(const std::vector<std::string>& arguments, CliOptions* opti
   }
   // Both only print: they are terminal commands with or without --cli.
   if (result.listPorts || result.info) result.cli = true;
+  // A check, JSON progress and the run's record belong to the terminal front end.
+  if (result.check || result.progressJson || result.log) result.cli = true;
   *options = result;
   return true;
 }
@@ -79,6 +109,8 @@ int portIndexFromName(const std::string& name) {
 std::string cliHelpText() {
   return R"(Usage: UpdateTool
        UpdateTool --cli [--language NAME] [--accept-agreement] [--port COMn [--manual]] [--yes]
+                  [--progress json] [--log FILE]
+       UpdateTool --check [--port COMn] [--json] [--language NAME] [--log FILE]
        UpdateTool --cli --list-ports [--json]
        UpdateTool --cli --info [--json]
 
@@ -108,7 +140,30 @@ Options:
   --info                describe the software this program carries (product type,
                         version, compile date and time, file type, payload time
                         stamp) and end
-  --json                print --list-ports or --info as JSON
+  --json                print --list-ports, --info or --check as JSON
+  --check               find the phone as the update would (the search, or --port)
+                        and read its voltage, product type, version and compile
+                        date over BFB, then stop: nothing is written, the phone is
+                        not restarted. Prints the port, the phone's and the file's
+                        software, the voltage and whether this program would update
+                        it; ends with the status the update would end with there
+                        (0 would update, 20 no phone, 21 battery, 22 no answer over
+                        BFB, 28 the software rules refuse it). No agreement needed.
+                        With --json one object: port, device, product_type,
+                        phone_version, phone_compile_date, file_product_type,
+                        file_version, file_compile_date, voltage_mv, verdict
+                        ("update", "battery", "product", "version", "no_phone"),
+                        status
+  --progress json       during an update, standard output carries only JSON lines,
+                        one per event, each with "schema": 1 and "event": step,
+                        progress, phone, message, and last end; the human text
+                        goes to standard error (see the manual page)
+  --log FILE            at the end of the run (update or check, any outcome, also
+                        when a signal ended it) append one JSON line to FILE: time,
+                        port, device, usb_serial, product_type, version_before,
+                        version_after, voltage_mv, steps, status, error_code, run,
+                        schema. Runs may share the file; a folder or a symbolic
+                        link is refused (status 2)
   --help, -h            show this text
 
 Ctrl-C, Ctrl-\, Ctrl-Z, a kill or a closed terminal end the program while the
@@ -122,9 +177,12 @@ When standard input is not a terminal, a question that still needs an answer end
 the run: the agreement without --accept-agreement, the manual start without
 --manual.
 
-Several phones at once: run one UpdateTool --cli --port COMn per port. A run holds
-its port for as long as it runs and a second run on the same port is refused
-(exit status 26); the runs take turns for the connection step of a manual start.
+Several phones at once: run one UpdateTool --cli --port COMn per port, after a
+pre-flight with UpdateTool --check --json --port COMn (scripts/bench-example.sh
+does both). A run holds its port for as long as it runs and a second run on the
+same port is refused (exit status 26); the runs take turns for the connection
+step of a manual start. A checked phone may stay in its service mode, where the
+search does not reach it: update it with --port COMn --manual.
 
 Ports: COM1..COM12 come from the file named by UPDATETOOL_SERIALCOMM (lines
 "DEVICE-NAME COMn DEVICE-PATH") or from the system's serial devices, read again
@@ -152,6 +210,7 @@ Exit status:
   25  the new software did not answer its test
   26  --port: another run works on that port
   27  the port's device changed during the run: the update stopped
+  28  --check: the software rules refuse the phone (product type, date or version)
   30  the agreement was declined (or not answered without a terminal)
   31  ended by a signal before the phone was being changed
   32  Continue was declined, or standard input ended at a question

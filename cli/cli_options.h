@@ -16,6 +16,9 @@ struct CliOptions {
   std::optional<std::string> language;  // --language NAME
   bool manual = false;            // --manual: with --port, start by hand when no phone answers there
   std::optional<std::string> port;      // --port COMn: search that port only
+  bool check = false;             // --check: read the phone and say whether it would be updated; write nothing
+  bool progressJson = false;      // --progress json: standard output carries JSON lines only
+  std::optional<std::string> log;       // --log FILE: append one JSON line for the run
 };
 
 // False with the reason on an unknown option or a missing value.

@@ -9,20 +9,27 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
+#include "cli/check_report.h"
 #include "cli/event_queue.h"
 #include "cli/information_commands.h"
+#include "cli/json_lines.h"
 #include "cli/language_choice.h"
+#include "cli/run_log.h"
+#include "cli/run_record.h"
 #include "cli/terminal_output.h"
 #include "doralex/doralex.h"
 #include "host/composed_lines.h"
+#include "host/error_text.h"
 #include "host/ending_signal.h"
 #include "host/front_end_steps.h"
 #include "host/host_threads.h"
 #include "host/host_timings.h"
 #include "host/phone_change.h"
+#include "host/phone_check.h"
 #include "host/platform_trace.h"
 #include "host/port_claim.h"
 #include "host/port_discovery.h"
@@ -50,9 +57,21 @@ enum class Answer { kYes, kNo, kNoInput };
 class TerminalFrontEnd {
  public:
   explicit TerminalFrontEnd(const CliOptions& options)
-      : options_(options), out_(stdout), stdinIsTerminal_(isatty(STDIN_FILENO) == 1) {}
+      : options_(options),
+        // Standard output carries only JSON with --progress json and --check --json.
+        humanOut_(options.progressJson || (options.check && options.json) ? stderr : stdout),
+        out_(humanOut_),
+        stdinIsTerminal_(isatty(STDIN_FILENO) == 1),
+        record_(options.check) {
+    if (options.progressJson) {
+      progress_ = std::make_unique<ProgressJson>(stdout);
+      out_.setLineListener([this](const std::string& text) { progress_->message(text); });
+    }
+  }
 
   int run();
+  // The run's last words: the JSON progress's end event and the --log line (once, from any thread).
+  void conclude(int status);
   // An ending signal, on the watcher's thread.
   void onSignal(int signal);
 
@@ -74,6 +93,10 @@ class TerminalFrontEnd {
   // The port for a manual start: --port's, or asked at a terminal.
   std::optional<std::string> manualStartPort(bool* noInput);
   int finish(const FrontEndEvent& notice);
+  // --check: the search and the reading BFB session; the verdict's status.
+  int runCheck();
+  // The JSON progress's events for this tick.
+  void reportProgress(int step, int percent);
   // --port: its device exists and is held for this run; otherwise the status to end with.
   std::optional<int> takeOwnPort();
   void showPortTroubles();
@@ -83,8 +106,14 @@ class TerminalFrontEnd {
   [[noreturn]] void endNow(int status);
 
   const CliOptions& options_;
+  std::FILE* humanOut_;
   TerminalOutput out_;
   bool stdinIsTerminal_;
+  RunRecord record_;
+  std::unique_ptr<ProgressJson> progress_;
+  bool logUsable_ = false;  // --log named a file that may take the line
+  std::mutex concludeMutex_;
+  bool concluded_ = false;
   EventQueue events_;
   SessionGuard session_;
   int shownStep_ = -1;
@@ -150,6 +179,14 @@ std::vector<std::string> TerminalFrontEnd::stepLines(int step) const {
 
 void TerminalFrontEnd::showStep(int step) {
   shownStep_ = step;
+  record_.stepShown(step);
+  if (progress_) {
+    std::string first;
+    for (const std::string& line : stepLines(step)) {
+      if (first.empty()) first = line;
+    }
+    progress_->step(step, first);
+  }
   if (step == StepTestSW) progressPercent.store(98.0f, std::memory_order_relaxed);
   out_.endProgress();
   out_.line("");
@@ -168,7 +205,47 @@ void TerminalFrontEnd::tick() {
       out_.line(Out::utf8(checkingPortLine(rightToLeft())));
     }
   }
-  out_.progress(tickProgressPercent(step));
+  const int percent = tickProgressPercent(step);
+  out_.progress(percent);
+  if (progress_) reportProgress(step, percent);
+}
+
+void TerminalFrontEnd::reportProgress(int step, int percent) {
+  // The phone is worth an event once it has said something.
+  const nlohmann::json facts = record_.phoneFacts();
+  if (!facts["product_type"].is_null() || !facts["voltage_mv"].is_null()) progress_->phone(facts);
+  switch (step) {
+    case StepEraseFlash:
+      progress_->progress(percent, eraseDone.load(std::memory_order_relaxed), eraseTotal.load(std::memory_order_relaxed));
+      break;
+    case StepReady:
+      // The result screen shows a full bar whatever the outcome; only a success is 100 percent.
+      if (!updateSucceeded.load(std::memory_order_acquire)) break;
+      [[fallthrough]];
+    case StepTransferSW:
+    case StepTestSW:
+      progress_->progress(percent, transferDone.load(std::memory_order_relaxed),
+                          transferTotal.load(std::memory_order_relaxed));
+      break;
+    default: break;
+  }
+}
+
+void TerminalFrontEnd::conclude(int status) {
+  std::lock_guard lock(concludeMutex_);
+  if (concluded_) return;
+  concluded_ = true;
+  if (progress_) {
+    const nlohmann::json facts = record_.phoneFacts();
+    if (!facts["product_type"].is_null() || !facts["voltage_mv"].is_null()) progress_->phone(facts);
+    progress_->end(record_.endEvent(status));
+  }
+  if (options_.log && logUsable_) {
+    std::string error;
+    if (!appendRunLogLine(*options_.log, jsonLine(record_.logLine(status)), &error)) {
+      std::fprintf(stderr, "UpdateTool: %s\n", error.c_str());
+    }
+  }
 }
 
 FrontEndEvent TerminalFrontEnd::waitForNotification() {
@@ -202,7 +279,8 @@ void TerminalFrontEnd::onSignal(int signal) {
 }
 
 void TerminalFrontEnd::endNow(int status) {
-  std::fputc('\n', stdout);
+  conclude(status);
+  std::fputc('\n', humanOut_);
   std::fflush(nullptr);
   // No waiting for a host thread that may be probing a port: the kernel closes
   // the ports and drops the locks, the handlers of quick_exit the rest.
@@ -227,8 +305,8 @@ bool TerminalFrontEnd::askAgreement() {
   const std::string agree = Out::text(4);
   const std::string disagree = Out::text(5);
   for (;;) {
-    std::printf("1 = %s, 2 = %s: ", agree.c_str(), disagree.c_str());
-    std::fflush(stdout);
+    std::fprintf(humanOut_, "1 = %s, 2 = %s: ", agree.c_str(), disagree.c_str());
+    std::fflush(humanOut_);
     bool ended = false;
     const std::string answer = lower(readAnswer(&ended));
     if (ended) return false;
@@ -239,8 +317,8 @@ bool TerminalFrontEnd::askAgreement() {
 
 Answer TerminalFrontEnd::askContinue(const std::string& question, bool unattended) {
   if (options_.yes || !stdinIsTerminal_) return unattended ? Answer::kYes : Answer::kNo;
-  std::printf("%s ", question.c_str());
-  std::fflush(stdout);
+  std::fprintf(humanOut_, "%s ", question.c_str());
+  std::fflush(humanOut_);
   bool ended = false;
   const std::string answer = lower(readAnswer(&ended));
   if (ended) return Answer::kNoInput;
@@ -256,8 +334,8 @@ std::optional<std::string> TerminalFrontEnd::manualStartPort(bool* noInput) {
   out_.line("  " + joined(ports));
   if (ports.empty()) return std::nullopt;
   for (;;) {
-    std::printf("[%s]: ", ports.front().c_str());
-    std::fflush(stdout);
+    std::fprintf(humanOut_, "[%s]: ", ports.front().c_str());
+    std::fflush(humanOut_);
     bool ended = false;
     const std::string answer = readAnswer(&ended);
     if (ended) {
@@ -343,13 +421,46 @@ FrontEndEvent TerminalFrontEnd::runWorker() {
   return notice;
 }
 
+int TerminalFrontEnd::runCheck() {
+  FrontEndEvent notice{};
+  if (!initialise(&notice)) return finish(notice);
+  beginSearch(options_.port ? portIndexFromName(*options_.port) : -1);
+  PhoneCheckResult result;
+  constexpr uintptr_t kCheckEnded = 0;  // the notice of the check's own thread
+  std::thread worker([&] {
+    result = checkPhone();
+    events_.postHostNotify(kCheckEnded, 0);
+  });
+  waitForNotification();
+  worker.join();
+  out_.endProgress();
+  session_.letGo();
+  // The refusal in the owner's language, as the update would have shown it.
+  if (result.status == kExitSoftwareRefused) composeErrorText(0);
+  if (options_.json) {
+    printCheckJson(result, stdout);
+  } else {
+    printCheckText(result, out_);
+  }
+  return result.status;
+}
+
 int TerminalFrontEnd::run() {
   std::string error;
   if (!applyHostTimingsFromEnvironment(&error) || !applyLibraryTimingsFromEnvironment(&error)) {
     std::fprintf(stderr, "UpdateTool: %s\n", error.c_str());
     return kExitUsage;
   }
+  if (options_.log) {
+    const std::string refusal = runLogRefusal(*options_.log);
+    if (!refusal.empty()) {
+      std::fprintf(stderr, "UpdateTool: %s\n", refusal.c_str());
+      return kExitUsage;
+    }
+    logUsable_ = true;
+  }
   if (options_.port) {
+    record_.ownPort(portIndexFromName(*options_.port));
     if (const std::optional<int> refused = takeOwnPort()) return *refused;
   }
   startTrace();
@@ -359,6 +470,9 @@ int TerminalFrontEnd::run() {
     std::fprintf(stderr, "UpdateTool: %s\n", error.c_str());
     return kExitUsage;
   }
+
+  // A check reads the phone only: no agreement is needed for it.
+  if (options_.check) return runCheck();
 
   // R10 initialises first and then asks for the agreement; R05 the other way round.
   FrontEndEvent notice{};
@@ -415,6 +529,7 @@ int runTerminalFrontEnd(const CliOptions& options) {
   TerminalFrontEnd frontEnd(options);
   activeFrontEnd = &frontEnd;
   const int status = frontEnd.run();
+  frontEnd.conclude(status);
   watcher.reset();
   activeFrontEnd = nullptr;
   return status;

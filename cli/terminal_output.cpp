@@ -20,6 +20,7 @@ void TerminalOutput::line(const std::string& utf8Text) {
   endProgress();
   std::fprintf(out_, "%s\n", utf8Text.c_str());
   std::fflush(out_);
+  if (listener_ && !utf8Text.empty()) listener_(utf8Text);
 }
 
 void TerminalOutput::lines(const std::vector<std::string>& utf8Texts) {

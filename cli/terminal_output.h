@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,14 @@ class TerminalOutput {
   // Ends a progress bar that is being drawn (before other output).
   void endProgress();
   bool interactive() const { return interactive_; }
+  std::FILE* stream() const { return out_; }
+  // Hears every non-empty line as it is printed (the JSON progress's messages).
+  void setLineListener(std::function<void(const std::string&)> listener) { listener_ = std::move(listener); }
 
  private:
   std::FILE* out_;
   bool interactive_;
   int shownPercent_ = -1;
   bool barOpen_ = false;
+  std::function<void(const std::string&)> listener_;
 };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/phone_change.h"
+#include "host/phone_software.h"
 #include "host/product_variant.h"
 #include "host/shared_state.h"
 #include "host/trace.h"
@@ -177,13 +178,18 @@ void onTestProgress(uint16_t, int total, int step) {
   if (step == total) HOST_TRACE("%s", lineEachCall() ? "End Check\r\n" : "\r\n");
 }
 
-int onSoftwareInfo(uint16_t, const dlx::ProductInfo* phone, const dlx::ProductInfo* file) {
+void noteSoftwareInfo(const dlx::ProductInfo* phone, const dlx::ProductInfo* file) {
+  if (phone != nullptr && file != nullptr) recordPhoneSoftware(*phone, *file);
   if (traceEnabled()) {
     HOST_TRACE("\r\nInformation about Mobile Software:\r\n");
     if (phone != nullptr) traceProductBlock(*phone);
     HOST_TRACE("Information about Software File:\r\n");
     if (file != nullptr) traceProductBlock(*file);
   }
+}
+
+int onSoftwareInfo(uint16_t, const dlx::ProductInfo* phone, const dlx::ProductInfo* file) {
+  noteSoftwareInfo(phone, file);
   // What follows in the session changes the phone (its status record, the
   // restart into the loader): the span begins here, unless the program is
   // already ending on a signal, when the phone is left as it is.

@@ -22,6 +22,9 @@ int onConsistencyProblem(uint16_t channel, const dlx::ProductInfo* phone,
 void onBfbProgress(uint16_t channel, int total, int step);
 void onTestProgress(uint16_t channel, int total, int step);
 int onSoftwareInfo(uint16_t channel, const dlx::ProductInfo* phone, const dlx::ProductInfo* file);
+// What onSoftwareInfo keeps of the two blocks (the run's record, the trace),
+// without its answer.
+void noteSoftwareInfo(const dlx::ProductInfo* phone, const dlx::ProductInfo* file);
 
 // The ten update callbacks in slot order.
 dlx::UpdateCallbacks hostUpdateCallbacks();

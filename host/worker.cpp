@@ -14,10 +14,8 @@
 
 namespace {
 
-constexpr uint16_t kChannel = 0;
-constexpr uint32_t kSearchSpeed = 57600;
+constexpr uint16_t kChannel = kUpdateChannel;
 constexpr uint32_t kFastSpeed = 115200;
-constexpr uint16_t kMinimumVoltageMv = 3650;
 constexpr uint32_t kTransferTotalUntilKnown = 62000;
 
 // What the worker tells the view, as (wParam, lParam).
@@ -74,12 +72,9 @@ void manualPreCheck() {
   repaintRequested.store(true, std::memory_order_release);
 }
 
-// True when the update may start; otherwise the view has been told why not.
-bool searchPhone(NotificationSink* view) {
-  phoneVoltage.store(0, std::memory_order_relaxed);
-  progress(0);
-  eraseTotal.store(0, std::memory_order_relaxed);
-  transferTotal.store(0, std::memory_order_relaxed);
+}  // namespace
+
+bool probeForPhone() {
   bool found = false;
   // Adapters plugged in (or pulled) since the table was last read count.
   refreshComPorts();
@@ -96,7 +91,18 @@ bool searchPhone(NotificationSink* view) {
     }
     progress(progressPercent.load(std::memory_order_relaxed) + stepWidth);
   }
+  return found;
+}
 
+namespace {
+
+// True when the update may start; otherwise the view has been told why not.
+bool searchPhone(NotificationSink* view) {
+  phoneVoltage.store(0, std::memory_order_relaxed);
+  progress(0);
+  eraseTotal.store(0, std::memory_order_relaxed);
+  transferTotal.store(0, std::memory_order_relaxed);
+  const bool found = probeForPhone();
   if (found) {
     const int port = portIndex.load(std::memory_order_relaxed);
     const uint32_t speed = fastestSpeed(port);

@@ -1,9 +1,11 @@
 #!/bin/sh
-# Updates every phone on a service bench at once: one UpdateTool run per port,
-# each in a folder of its own (with its trace, QuorTest.txt), then a summary.
-# Each run looks for its phone on its own port only, with the same checks as
-# any search; with --manual a port where no phone answers is updated by hand
-# (switch that phone on when asked).
+# Updates every phone on a service bench: first a pre-flight check of every
+# port (UpdateTool --check --json: reads the phone, writes nothing), then one
+# update per ready port, all at once, each following its progress as JSON
+# lines, and at the end a summary table. Every run, check or update, appends
+# its line to one bench log (bench.log, one JSON object per line).
+# With --manual a port where no phone answers is updated by hand (switch that
+# phone on when asked) instead of being left out.
 # Usage: bench-example.sh [--manual] COM1 COM2 ...   (the ports: UpdateTool --list-ports)
 set -u
 
@@ -19,25 +21,73 @@ fi
 
 logs="bench-$(date +%Y%m%d-%H%M%S)"
 mkdir -p "$logs"
+log="$PWD/$logs/bench.log"
+
+# A member of a one-line JSON object as it stands (a text without its quotes).
+member() {
+  sed -n "s/.*\"$2\":\(\"\([^\"]*\)\"\|\([-0-9.a-z]*\)\).*/\2\3/p" "$1" | tail -n 1
+}
+
+# Pre-flight: every port at once; nothing is written to any phone.
 for port in "$@"; do
   mkdir -p "$logs/$port"
-  : > "$logs/$port/QuorTest.txt"       # tracing is on when the file exists
   ( cd "$logs/$port" &&
-    UpdateTool --cli --accept-agreement --yes --port "$port" $manual > output.txt 2>&1
+    UpdateTool --check --json --port "$port" --log "$log" > check.json 2> check.txt
+    echo "$?" > check.status ) &
+done
+wait
+
+echo "Pre-flight:"
+ready=""
+for port in "$@"; do
+  dir="$logs/$port"
+  verdict=$(member "$dir/check.json" verdict)
+  printf '  %-6s %-9s %-16s %-8s %s mV\n' "$port" "${verdict:-error}" "$(member "$dir/check.json" product_type)" \
+    "$(member "$dir/check.json" phone_version | sed 's/SVN: //')" "$(member "$dir/check.json" voltage_mv)"
+  status=$(cat "$dir/check.status")
+  if [ "$status" = 0 ] || { [ "$status" = 20 ] && [ -n "$manual" ]; }; then
+    ready="$ready $port"
+  fi
+done
+if [ -z "$ready" ]; then
+  echo "No port is ready for an update."
+  exit 1
+fi
+
+# The updates: one run per ready port, side by side. A checked phone may stay
+# in its service mode, where the search's identification does not reach it;
+# --manual lets the run go on with the manual start's check, which reaches it
+# there over BFB (nothing to press for a phone that is on).
+for port in $ready; do
+  ( cd "$logs/$port" &&
+    : > QuorTest.txt &&                 # tracing is on when the file exists
+    UpdateTool --cli --accept-agreement --yes --port "$port" --manual --progress json --log "$log" \
+      > progress.jsonl 2> output.txt
     echo "$?" > status ) &
 done
 wait
 
+echo
+echo "Summary:"
+printf '  %-6s %-9s %-8s %-8s %-16s %s\n' PORT CHECK BEFORE AFTER OUTCOME STATUS
 failed=0
 for port in "$@"; do
-  status=$(cat "$logs/$port/status")
-  case "$status" in
-    0)  echo "$port: updated" ;;
-    20) echo "$port: no phone answered"; failed=1 ;;
-    21) echo "$port: battery too low, charge it first"; failed=1 ;;
-    26) echo "$port: refused, another run works on this port"; failed=1 ;;
-    27) echo "$port: the port's device changed during the run, nothing was written to it"; failed=1 ;;
-    *)  echo "$port: failed with exit status $status (see $logs/$port/output.txt)"; failed=1 ;;
-  esac
+  dir="$logs/$port"
+  verdict=$(member "$dir/check.json" verdict)
+  before=$(member "$dir/check.json" phone_version | sed 's/SVN: //')
+  if [ -f "$dir/status" ]; then
+    status=$(cat "$dir/status")
+    outcome=$(member "$dir/progress.jsonl" outcome)
+    after=""
+    [ "$status" = 0 ] && after=$(member "$dir/check.json" file_version | sed 's/SVN: //')
+  else
+    status=$(cat "$dir/check.status")
+    outcome="not started"
+    after=""
+  fi
+  printf '  %-6s %-9s %-8s %-8s %-16s %s\n' "$port" "${verdict:-error}" "${before:--}" "${after:--}" \
+    "${outcome:-?}" "$status"
+  [ "$status" = 0 ] || failed=1
 done
+echo "Bench log: $log"
 exit "$failed"

@@ -11,7 +11,7 @@ namespace dlx {
 using WHandle = int32_t;
 constexpr WHandle kInvalidWHandle = -1;
 
-constexpr int kBfbPortSlots = 10;          // port indices 0..9
+constexpr int kBfbPortSlots = 12;          // port indices 0..11, COM1..COM12
 constexpr uint8_t kBfbMaxData = 32;        // data bytes of one frame
 
 // Frame types (services).

@@ -1,4 +1,4 @@
-// The BFB link's port slot table: one slot per port index 0..9.
+// The BFB link's port slot table: one slot per port index 0..11 (COM1..COM12).
 #pragma once
 
 #include <cstdint>

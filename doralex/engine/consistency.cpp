@@ -1,6 +1,8 @@
 // Consistency checks of the update sequence (module swupwork).
 #include "doralex/engine/consistency.h"
 
+#include "doralex/doralex.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -138,6 +140,16 @@ int CheckSoftwareRules(int port, uint16_t channel, const ProductInfo& phone,
     }
   }
   return 1;
+}
+
+int CheckSoftwareConsistency(uint16_t channel, int port, const ProductInfo* phone, const ProductInfo* file,
+                             ConsistencyProblemFn ask) {
+  if (phone == nullptr || file == nullptr) return 0;
+  ConsistencyHooks hooks;
+  hooks.askHost = [channel, ask](const ProductInfo& phoneInfo, const ProductInfo& fileInfo, int type) {
+    return ask ? ask(channel, &phoneInfo, &fileInfo, type) : 0;
+  };
+  return CheckSoftwareRules(port, channel, *phone, *file, hooks);
 }
 
 int CheckDifferenceUpdate(int port, uint16_t channel, const ProductInfo& phone,

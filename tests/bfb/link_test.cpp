@@ -43,7 +43,8 @@ TEST(BfbPort, OpenRefusals) {
 
   EXPECT_EQ(WComOpen(0, 57600), kInvalidWHandle) << "slot in use";
   EXPECT_EQ(WComOpen(1, 57600), kInvalidWHandle) << "COM2 is not in the device table";
-  EXPECT_EQ(WComOpen(10, 57600), kInvalidWHandle) << "no slot for COM11";
+  EXPECT_EQ(WComOpen(11, 57600), kInvalidWHandle) << "COM12 is not in the device table";
+  EXPECT_EQ(WComOpen(12, 57600), kInvalidWHandle) << "no slot beyond COM12";
   EXPECT_EQ(WComOpen(-1, 57600), kInvalidWHandle);
 
   ASSERT_EQ(WComClose(handle), 1);

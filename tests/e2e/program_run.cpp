@@ -21,7 +21,8 @@ extern char** environ;
 namespace e2e {
 
 ProgramRun::ProgramRun(const std::string& program, const std::vector<std::string>& arguments,
-                       const std::string& directory, const std::vector<std::string>& environment, Input input) {
+                       const std::string& directory, const std::vector<std::string>& environment, Input input,
+                       const std::string& stderrPath) {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return;
   // The program's texts follow the locale; these runs read the English ones.
@@ -62,7 +63,11 @@ ProgramRun::ProgramRun(const std::string& program, const std::vector<std::string
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   }
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+  if (stderrPath.empty()) {
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
   // The test's own blocked signals must not be inherited.
   posix_spawnattr_t attributes;

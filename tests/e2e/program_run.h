@@ -20,10 +20,11 @@ enum class Input { kNone, kTerminal };
 class ProgramRun {
  public:
   // Starts `program` with `arguments` in `directory`, the environment of the
-  // test plus `environment` ("NAME=value").
+  // test plus `environment` ("NAME=value"). Standard error joins the output,
+  // unless `stderrPath` names a file for it (to read standard output alone).
   ProgramRun(const std::string& program, const std::vector<std::string>& arguments,
              const std::string& directory, const std::vector<std::string>& environment,
-             Input input = Input::kNone);
+             Input input = Input::kNone, const std::string& stderrPath = {});
   ~ProgramRun();  // kills a program still running
   ProgramRun(const ProgramRun&) = delete;
   ProgramRun& operator=(const ProgramRun&) = delete;

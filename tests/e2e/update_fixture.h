@@ -29,7 +29,8 @@ constexpr auto kRunLimit = 120s;
 
 struct Outcome {
   int status = -1;
-  std::string output;
+  std::string output;  // standard output, with standard error unless kept apart
+  std::string errors;  // standard error, when kept apart
   std::string trace;
 };
 
@@ -53,8 +54,9 @@ class UpdateProgram : public ::testing::Test {
     ASSERT_TRUE(loadLanguageTable(139));
   }
 
-  // A phone on its own pseudo-terminal, as the next COM port.
-  phonesim::Simulator* AddPhone(const std::string& scenario) {
+  // A phone on its own pseudo-terminal, as the next COM port, or as COM`comNumber`.
+  phonesim::Simulator* AddPhone(const std::string& scenario, int comNumber = 0) {
+    comNumbers_.push_back(comNumber > 0 ? comNumber : static_cast<int>(comNumbers_.size()) + 1);
     std::string error;
     phones_.push_back(phonesim::Simulator::OnPty(scenario, &error));
     EXPECT_TRUE(phones_.back()) << error;
@@ -62,11 +64,12 @@ class UpdateProgram : public ::testing::Test {
     return phones_.back().get();
   }
 
-  // COMn for the n-th phone, at its device path (which a test may change).
+  // COMn for the n-th phone (or the number it was added as), at its device path (which a test may change).
   void WriteTable() {
     std::string table;
     for (size_t i = 0; i < devicePaths_.size(); ++i) {
-      table += "\\Device\\Serial" + std::to_string(i) + " COM" + std::to_string(i + 1) + " " + devicePaths_[i] + "\n";
+      const int com = i < comNumbers_.size() ? comNumbers_[i] : static_cast<int>(i) + 1;
+      table += "\\Device\\Serial" + std::to_string(com - 1) + " COM" + std::to_string(com) + " " + devicePaths_[i] + "\n";
     }
     WriteFile(dir_.File("serialcomm"), table);
   }
@@ -78,7 +81,8 @@ class UpdateProgram : public ::testing::Test {
     arguments.insert(arguments.begin(), "--cli");
     // The first of two settings of a variable is the one a program reads: the test's own go first.
     environment.insert(environment.end(), {"UPDATETOOL_SERIALCOMM=" + dir_.File("serialcomm"), kShortWaits});
-    return std::make_unique<ProgramRun>(program_, arguments, dir_.path(), environment, input);
+    return std::make_unique<ProgramRun>(program_, arguments, dir_.path(), environment, input,
+                                        stderrApart_ ? dir_.File("stderr") : std::string());
   }
 
   // Waits for the run (at most `limit`), then stops the phones.
@@ -86,6 +90,7 @@ class UpdateProgram : public ::testing::Test {
     Outcome outcome;
     outcome.status = run.Wait(limit);
     outcome.output = run.Output();
+    if (stderrApart_) outcome.errors = ReadFile(dir_.File("stderr"));
     outcome.trace = ReadFile(dir_.File("QuorTest.txt"));
     for (auto& phone : phones_) phone->Stop();
     return outcome;
@@ -104,6 +109,8 @@ class UpdateProgram : public ::testing::Test {
   TempDir dir_;
   std::vector<std::unique_ptr<phonesim::Simulator>> phones_;
   std::vector<std::string> devicePaths_;
+  std::vector<int> comNumbers_;
+  bool stderrApart_ = false;  // standard error to a file of its own (Outcome::errors)
   // The program file under test and the description of the container it carries.
   std::string program_ = UPDATETOOL_PROGRAM;
   std::string containerJson_ = UPDATETOOL_CONTAINER_JSON;

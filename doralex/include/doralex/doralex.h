@@ -31,6 +31,13 @@ int ProbeComPort(int port, uint32_t speed);
 int BfbPrepareUpdate(uint16_t channel, int port, uint16_t* voltageMv, uint32_t speed);
 int StartUpdate(uint16_t channel, int port, uint32_t speed);
 int BfbTestNewSoftware(uint16_t channel, int port);
+// The update's product, date and version rules applied to two software
+// descriptions without touching a phone (the phone's as the BFB session's
+// information callback got it); `ask` answers as the consistency-problem
+// callback would. 1 the update would go on; 0 refused, with the port error
+// and library error the update would record on `channel`.
+int CheckSoftwareConsistency(uint16_t channel, int port, const ProductInfo* phone, const ProductInfo* file,
+                             ConsistencyProblemFn ask);
 
 // --- Waits and time-outs (tests and diagnostics) ---------------------------
 // All waits at once; LibraryTimings{} holds the product values. Takes effect
