@@ -18,6 +18,7 @@ enum ExitStatus : int {
   kExitTestFailed = 25,            // the new software did not answer its test
   kExitPortInUse = 26,             // --port: another run works on that port
   kExitDeviceChanged = 27,         // the port's device changed during the run; the update stopped
+  kExitLockFolder = 29,            // the lock folder cannot be trusted (another user's, or open to others)
   kExitAgreementDeclined = 30,     // declined, or not answered without a terminal
   kExitInterrupted = 31,           // ended by a signal before the phone was being changed
   kExitContinueDeclined = 32,      // Continue declined, or no answer (end of input) at its prompt
