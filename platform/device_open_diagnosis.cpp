@@ -19,6 +19,8 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/printable_text.h"
+
 namespace platform {
 namespace {
 
@@ -105,7 +107,7 @@ std::string processName(const std::string& pid) {
   std::ifstream file("/proc/" + pid + "/comm");
   std::string name;
   std::getline(file, name);
-  return name;
+  return PrintableText(name);
 }
 
 std::string holderName(const std::string& pid) {

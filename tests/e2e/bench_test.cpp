@@ -154,6 +154,23 @@ TEST_F(Bench, APortHeldByAnotherProgramIsNamed) {
   EXPECT_EQ(output.find(explanation), output.rfind(explanation)) << "told once\n" << output;
 }
 
+// A table line with escape sequences in its names: listed, never obeyed.
+TEST_F(Bench, ListPortsShowsControlCharactersReplaced) {
+  AddPhone("{}");
+  const std::vector<std::string> environment = Environment();
+  const std::string hostile = shared_.path() + "/\x1b]0;owned\x07tty\x1b[2J";
+  WriteFile(shared_.File("serialcomm"),
+            ReadFile(shared_.File("serialcomm")) + "\\Device\\Serial7 COM2 " + hostile + "\n");
+  ProgramRun ports(UPDATETOOL_PROGRAM, {"--list-ports"}, shared_.path(), environment);
+  ASSERT_EQ(ports.Wait(kRunLimit), 0) << ports.Output();
+  const std::string output = ports.Output();
+  EXPECT_THAT(output, HasSubstr("COM2"));
+  EXPECT_THAT(output, HasSubstr("/?]0;owned?tty?[2J"));
+  for (const char control : {'\x1b', '\x07'}) {
+    EXPECT_EQ(output.find(control), std::string::npos) << "a control character reached the terminal";
+  }
+}
+
 TEST_F(Bench, ListPortsAndInfoAsJson) {
   AddPhone("{}");
   std::vector<std::string> environment = Environment();
