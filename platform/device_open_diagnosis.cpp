@@ -112,7 +112,10 @@ std::string processName(const std::string& pid) {
 
 std::string holderName(const std::string& pid) {
   if (pid == std::to_string(getpid())) return "this program (process " + pid + ")";
-  return "\"" + processName(pid) + "\" (process " + pid + ")";
+  // Appended piece by piece: GCC 12 sees a false overlap in "\"" + name (-Wrestrict).
+  std::string text = "\"";
+  text.append(processName(pid)).append("\" (process ").append(pid).append(")");
+  return text;
 }
 
 // Processes holding the device's lock, from the kernel's list of file locks

@@ -100,7 +100,8 @@ Existing examine(const std::string& file, std::string* holder) {
     if (holder != nullptr) {
       const std::string name = processName(pid);
       const std::string id = "process " + std::to_string(pid);
-      *holder = name.empty() ? id : "\"" + name + "\" (" + id + ")";
+      *holder = id;
+      if (!name.empty()) holder->insert(0, "\"" + name + "\" (").append(")");
     }
     return Existing::Held;
   }

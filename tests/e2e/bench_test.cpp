@@ -199,6 +199,12 @@ TEST_F(Bench, ListPortsAndInfoAsJson) {
     }
   }
   EXPECT_EQ(software["fileType"], "MobSw");
+  EXPECT_EQ(software["developmentKeys"], true) << "the tests' program is built with keys/";
+
+  ProgramRun version(UPDATETOOL_PROGRAM, {"--version"}, shared_.path(), environment);
+  ASSERT_EQ(version.Wait(kRunLimit), 0) << version.Output();
+  EXPECT_THAT(version.Output(), HasSubstr("UpdateTool 1.03 (R10)"));
+  EXPECT_THAT(version.Output(), HasSubstr("development keys"));
   EXPECT_GT(software["payloadTimeStamp"].get<uint64_t>(), 1600000000u);
   EXPECT_THAT(software["payloadTime"].get<std::string>(), testing::MatchesRegex("20[0-9-]+T[0-9:]+Z"));
 }

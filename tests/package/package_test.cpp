@@ -209,4 +209,26 @@ TEST(DebianPackage, InstallsIntoAScratchRootAndTheInstalledProgramUpdatesAPhone)
   }
 }
 
+// The mark follows the key set: a build configured with a key set of its own
+// (generated here) makes a package without +devkeys and a program that does
+// not call its keys development keys.
+TEST(DebianPackage, ABuildWithAGeneratedKeySetIsNotMarked) {
+  TempDir scratch;
+  const std::string keys = scratch.File("keys");
+  const auto [generated, generateOutput] = RunTool(UPDATETOOL_MKPAYLOAD, {"generate-keys", keys}, scratch.path());
+  ASSERT_EQ(generated, 0) << generateOutput;
+  const std::string build = scratch.File("build");
+  const auto [configured, configureOutput] =
+      RunTool(UPDATETOOL_CMAKE,
+              {"-S", UPDATETOOL_SOURCE_DIR, "-B", build, "-G", "Ninja", "-DUPDATETOOL_TESTS=OFF",
+               "-DUPDATETOOL_BENCH=OFF", "-DUPDATETOOL_KEY_DIR=" + keys},
+              scratch.path());
+  ASSERT_EQ(configured, 0) << configureOutput;
+  const std::string cpack = ReadFile(build + "/CPackConfig.cmake");
+  EXPECT_THAT(cpack, HasSubstr(std::string("set(CPACK_PACKAGE_VERSION \"") + UPDATETOOL_VERSION + "\")"));
+  EXPECT_EQ(cpack.find("devkeys"), std::string::npos);
+  EXPECT_EQ(cpack.find("development key set"), std::string::npos);
+  EXPECT_THAT(ReadFile(build + "/host/compiled_payload_keys.cpp"), HasSubstr("bool builtWithDevelopmentKeys() { return false; }"));
+}
+
 }  // namespace

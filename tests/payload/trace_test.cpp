@@ -107,7 +107,9 @@ TEST(Trace, PlantedFilesAreLeftAloneAndTheRunIsNotTraced) {
     EXPECT_EQ(readText("victim"), "keep!");
     struct stat info {};
     ASSERT_EQ(lstat("QuorTest.txt", &info), 0);
-    if (S_ISREG(info.st_mode)) EXPECT_EQ(readText("QuorTest.txt"), "ooo");
+    if (S_ISREG(info.st_mode)) {
+      EXPECT_EQ(readText("QuorTest.txt"), "ooo");
+    }
   }
 }
 
