@@ -75,8 +75,15 @@ bool startTrace() {
   // Never created, never followed through a link, never waited on (a FIFO).
   const int fd = ::open(kTraceFile, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ELOOP) sayNotTraced("is a symbolic link");
-    else if (errno != ENOENT) sayNotTraced("cannot be opened");
+    if (errno == ENOENT) return false;
+    struct stat info {};
+    if (errno == ELOOP) {
+      sayNotTraced("is a symbolic link");
+    } else if (::lstat(kTraceFile, &info) == 0 && !S_ISREG(info.st_mode)) {
+      sayNotTraced("is not a regular file");  // a FIFO without a reader ends up here
+    } else {
+      sayNotTraced("cannot be opened");
+    }
     return false;
   }
   if (const std::string why = unfitBecause(fd); !why.empty()) {
