@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "host/payload_keys.h"
 #include "host/run_status.h"
 #include "cli/terminal_front_end.h"
 #include "host/product_variant.h"
@@ -31,6 +32,14 @@ int programMain(int argc, char** argv, const ProductVariant& variant) {
   }
   if (options.help) {
     std::fputs(cliHelpText().c_str(), stdout);
+    return kExitSuccess;
+  }
+  if (options.version) {
+    std::printf("UpdateTool %s (%s)\n", variant.version, variant.name);
+    if (builtWithDevelopmentKeys()) {
+      std::puts("Built with the development keys: it accepts any software signed with their public\n"
+                "signing half. Not for release.");
+    }
     return kExitSuccess;
   }
   if (options.cli) return runTerminalFrontEnd(options);

@@ -5,6 +5,7 @@
 #include "cli/json_lines.h"
 #include "host/host_threads.h"
 #include "host/shared_state.h"
+#include "platform/printable_text.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ std::string englishReason(const PhoneCheckResult& result) {
 void printCheckText(const PhoneCheckResult& result, TerminalOutput& out) {
   out.line("");
   if (result.port >= 0) {
-    out.line("Port:    COM" + std::to_string(result.port + 1) + " (" + result.device + ")");
+    out.line("Port:    COM" + std::to_string(result.port + 1) + " (" + platform::PrintableText(result.device) + ")");
   } else {
     out.line("Port:    none");
   }

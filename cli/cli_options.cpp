@@ -19,6 +19,8 @@ bool parseCliOptions(const std::vector<std::string>& arguments, CliOptions* opti
       result.cli = true;
     } else if (argument == "--help" || argument == "-h") {
       result.help = true;
+    } else if (argument == "--version") {
+      result.version = true;
     } else if (argument == "--accept-agreement") {
       result.acceptAgreement = true;
     } else if (argument == "--yes" || argument == "-y") {
@@ -164,6 +166,8 @@ Options:
                         version_after, voltage_mv, steps, status, error_code, run,
                         schema. Runs may share the file; a folder or a symbolic
                         link is refused (status 2)
+  --version             show the program's version (and whether it was built with
+                        the public development keys) and end
   --help, -h            show this text
 
 Ctrl-C, Ctrl-\, Ctrl-Z, a kill or a closed terminal end the program while the
@@ -211,6 +215,7 @@ Exit status:
   26  --port: another run works on that port
   27  the port's device changed during the run: the update stopped
   28  --check: the software rules refuse the phone (product type, date or version)
+  29  the folder for lock files is not the user's own: remove it and start again
   30  the agreement was declined (or not answered without a terminal)
   31  ended by a signal before the phone was being changed
   32  Continue was declined, or standard input ended at a question

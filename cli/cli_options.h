@@ -8,6 +8,7 @@
 struct CliOptions {
   bool cli = false;               // --cli: run in the terminal
   bool help = false;              // --help
+  bool version = false;           // --version
   bool acceptAgreement = false;   // --accept-agreement
   bool yes = false;               // --yes: answer the Continue prompts
   bool listPorts = false;         // --list-ports: print the serial device table and end

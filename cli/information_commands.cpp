@@ -6,9 +6,11 @@
 
 #include "host/run_status.h"
 #include "host/carried_software.h"
+#include "host/payload_keys.h"
 #include "host/port_listing.h"
 #include "host/program_path.h"
 #include "host/shared_state.h"
+#include "platform/printable_text.h"
 
 namespace {
 
@@ -91,8 +93,10 @@ int printPortList(bool json, std::FILE* out) {
   }
   std::fprintf(out, "%-6s %-20s %-8s %s\n", "PORT", "DEVICE", "STATE", "USB");
   for (const ListedPort& port : ports) {
-    std::fprintf(out, "%-6s %-20s %-8s %s\n", port.portName.c_str(), port.devicePath.c_str(),
-                 stateOf(port).c_str(), usbText(port).c_str());
+    // Names from a table file and strings from the device: shown, never obeyed.
+    std::fprintf(out, "%-6s %-20s %-8s %s\n", platform::PrintableText(port.portName).c_str(),
+                 platform::PrintableText(port.devicePath).c_str(), stateOf(port).c_str(),
+                 platform::PrintableText(usbText(port)).c_str());
   }
   return kExitSuccess;
 }
@@ -117,11 +121,13 @@ int printCarriedSoftware(bool json, std::FILE* out) {
   if (json) {
     std::fprintf(out,
                  "{\"productType\": %s, \"projectName\": %s, \"version\": %s, \"compileDate\": %s, "
-                 "\"compileTime\": %s, \"fileType\": %s, \"payloadTimeStamp\": %u, \"payloadTime\": %s}\n",
+                 "\"compileTime\": %s, \"fileType\": %s, \"payloadTimeStamp\": %u, \"payloadTime\": %s, "
+                 "\"developmentKeys\": %s}\n",
                  jsonString(software.productType).c_str(), jsonString(software.projectName).c_str(),
                  jsonString(software.version).c_str(), jsonString(software.compileDate).c_str(),
                  jsonString(software.compileTime).c_str(), jsonString(software.fileType).c_str(),
-                 static_cast<unsigned>(software.payloadTimeStamp), jsonString(stamp).c_str());
+                 static_cast<unsigned>(software.payloadTimeStamp), jsonString(stamp).c_str(),
+                 builtWithDevelopmentKeys() ? "true" : "false");
     return kExitSuccess;
   }
   std::fprintf(out,
@@ -130,9 +136,11 @@ int printCarriedSoftware(bool json, std::FILE* out) {
                "Version:            %s\n"
                "Compile date, time: %s %s\n"
                "File type:          %s\n"
-               "Payload time stamp: %s (%u)\n",
+               "Payload time stamp: %s (%u)\n"
+               "Keys:               %s\n",
                software.productType.c_str(), software.projectName.c_str(), software.version.c_str(),
                software.compileDate.c_str(), software.compileTime.c_str(), software.fileType.c_str(),
-               stamp.c_str(), static_cast<unsigned>(software.payloadTimeStamp));
+               stamp.c_str(), static_cast<unsigned>(software.payloadTimeStamp),
+               builtWithDevelopmentKeys() ? "development keys (public signing half: not for release)" : "release");
   return kExitSuccess;
 }

@@ -42,6 +42,7 @@
 #include "host/shared_state.h"
 #include "host/trace.h"
 #include "platform/ending_signals.h"
+#include "platform/printable_text.h"
 #include "platform/serial_device_table.h"
 #include "texts/text_lines.h"
 
@@ -382,7 +383,7 @@ std::optional<int> TerminalFrontEnd::takeOwnPort() {
                    name.c_str(), joined(names).c_str());
     } else {
       std::fprintf(stderr, "UpdateTool: --port %s names %s, which does not exist: is the cable plugged in?\n",
-                   name.c_str(), path->c_str());
+                   name.c_str(), platform::PrintableText(*path).c_str());
     }
     return kExitUsage;
   }
@@ -391,7 +392,7 @@ std::optional<int> TerminalFrontEnd::takeOwnPort() {
   std::fprintf(stderr,
                "UpdateTool: %s (%s) is in use by another UpdateTool run%s. Wait until it has ended, or "
                "start this run on another port.\n",
-               name.c_str(), path->c_str(), holder.empty() ? "" : (", " + holder).c_str());
+               name.c_str(), platform::PrintableText(*path).c_str(), holder.empty() ? "" : (", " + holder).c_str());
   return kExitPortInUse;
 }
 
@@ -447,7 +448,7 @@ int TerminalFrontEnd::runCheck() {
 
 int TerminalFrontEnd::run() {
   std::string error;
-  if (!applyHostTimingsFromEnvironment(&error) || !applyLibraryTimingsFromEnvironment(&error)) {
+  if (!applyTimingOverrides(&error)) {
     std::fprintf(stderr, "UpdateTool: %s\n", error.c_str());
     return kExitUsage;
   }
@@ -458,6 +459,10 @@ int TerminalFrontEnd::run() {
       return kExitUsage;
     }
     logUsable_ = true;
+  }
+  if (const std::string refusal = portLockRefusal(); !refusal.empty()) {
+    std::fprintf(stderr, "UpdateTool: %s\n", refusal.c_str());
+    return kExitLockFolder;
   }
   if (options_.port) {
     record_.ownPort(portIndexFromName(*options_.port));

@@ -41,7 +41,21 @@ install(FILES "${pkg}/lintian-overrides" DESTINATION "${CMAKE_INSTALL_DATADIR}/l
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME updatetool)
-set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+# A package of a program built with the development keys (keys/, whose signing
+# half is public) must not pass for a release: its version and description say so.
+if(UPDATETOOL_DEVELOPMENT_KEYS)
+  set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}+devkeys")
+  set(devkeys_note "
+.
+This build carries the development key set of the source tree, whose
+signing half is public: it accepts any software signed with it. It is for
+development and tests only, never for release.")
+else()
+  set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+  set(devkeys_note "")
+endif()
+# What the package test expects, whatever folder it checks.
+set(UPDATETOOL_PACKAGE_VERSION "${CPACK_PACKAGE_VERSION}" CACHE INTERNAL "")
 set(CPACK_PACKAGE_VENDOR "The UpdateTool project")
 set(CPACK_PACKAGE_CONTACT "UpdateTool maintainers <updatetool@example.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "software updater for R10, R11, R12 and R12X phones")
@@ -51,7 +65,7 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 by a data cable. The software travels inside the program file, encrypted
 and signed. A window guides the owner through the update; a terminal
 front end (UpdateTool --cli) serves scripts and service benches with
-several phones at once.")
+several phones at once.${devkeys_note}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

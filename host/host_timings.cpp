@@ -119,20 +119,10 @@ bool parseLibraryTimings(const std::string& text, dlx::LibraryTimings* timings, 
   return parseNamedTimings(text, kLibraryNames, "library", timings, error);
 }
 
-bool applyHostTimingsFromEnvironment(std::string* error) {
-  const char* text = std::getenv("UPDATETOOL_HOST_TIMINGS");
-  if (text == nullptr) return true;
-  HostTimings timings = current;
-  if (!parseHostTimings(text, &timings, error)) return false;
-  current = timings;
-  return true;
-}
+namespace {
+TimingOverrides overrides = nullptr;
+}  // namespace
 
-bool applyLibraryTimingsFromEnvironment(std::string* error) {
-  const char* text = std::getenv("UPDATETOOL_LIBRARY_TIMINGS");
-  if (text == nullptr) return true;
-  dlx::LibraryTimings timings = dlx::GetLibraryTimings();
-  if (!parseLibraryTimings(text, &timings, error)) return false;
-  dlx::SetLibraryTimings(timings);
-  return true;
-}
+void setTimingOverrides(TimingOverrides source) { overrides = source; }
+
+bool applyTimingOverrides(std::string* error) { return overrides == nullptr || overrides(error); }

@@ -1,7 +1,6 @@
 // Every wait of the host controller in one place. The defaults are the
-// product's; tests and diagnostics shorten them through setHostTimings or the
-// environment variable UPDATETOOL_HOST_TIMINGS ("name=ms,name=ms", names as
-// the members below), read once by applyHostTimingsFromEnvironment.
+// product's; tests shorten them through setHostTimings, or through timing
+// overrides that only the test program installs (app/timings_from_environment.h).
 #pragma once
 
 #include <cstdint>
@@ -27,13 +26,16 @@ void setHostTimings(const HostTimings& timings);
 // name or a value that is not a number of milliseconds.
 bool parseHostTimings(const std::string& text, HostTimings* timings, std::string* error);
 
-// Applies UPDATETOOL_HOST_TIMINGS when set; false with the reason when it is malformed.
-bool applyHostTimingsFromEnvironment(std::string* error);
-
-// A test and diagnostic switch: UPDATETOOL_LIBRARY_TIMINGS ("name=ms,...",
-// names as the members of dlx::LibraryTimings) replaces the update library's
-// waits at start, so whole updates against a simulated phone need not wait out
-// the product's time-outs. The phone expects the product values: never set it
-// for a real phone.
+// The same for the update library's waits ("name=ms,...", names as the
+// members of dlx::LibraryTimings).
 bool parseLibraryTimings(const std::string& text, dlx::LibraryTimings* timings, std::string* error);
-bool applyLibraryTimingsFromEnvironment(std::string* error);
+
+// Shortened waits for whole runs against a simulated phone. The program that
+// ships installs none, so nothing outside can shorten its waits: the phone
+// expects the product's. The test program's main installs a source before
+// anything else runs; the front ends apply it once at their start.
+using TimingOverrides = bool (*)(std::string* error);
+void setTimingOverrides(TimingOverrides source);
+// Applies the installed overrides; true (and nothing changed) without any,
+// false with the reason when they are malformed.
+bool applyTimingOverrides(std::string* error);

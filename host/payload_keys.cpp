@@ -14,3 +14,5 @@ PayloadKeys makePayloadKeys(const uint8_t cipherKey[16], const uint8_t ivTail[12
   nimbo_BigFromBytes(&keys.verifyKey.exponent, exponent, exponentBytes);
   return keys;
 }
+
+const char* developmentKeysNote() { return builtWithDevelopmentKeys() ? " (development keys)" : ""; }

@@ -18,3 +18,11 @@ PayloadKeys makePayloadKeys(const uint8_t cipherKey[16], const uint8_t ivTail[12
 
 // The key set the program was built with (the build's key directory).
 const PayloadKeys& compiledPayloadKeys();
+
+// True when that is the development set of keys/, whose signing half is
+// public: the program then accepts any payload signed with it, and says so.
+bool builtWithDevelopmentKeys();
+
+// " (development keys)" for such a build, appended to what names the program
+// (--version, --info, the window's title); empty otherwise.
+const char* developmentKeysNote();

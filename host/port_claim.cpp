@@ -24,6 +24,13 @@ Claims& claims() {
 
 }  // namespace
 
+std::string portLockRefusal() {
+  const platform::LockFolder folder = platform::PortLockFolder();
+  if (!folder.refusal.empty()) return folder.refusal + ".";
+  if (folder.path.empty()) return "no folder for lock files can be made here (/run/lock is not writable).";
+  return {};
+}
+
 bool holdPortForRun(int port, const std::string& devicePath, std::string* holder) {
   Claims& c = claims();
   std::lock_guard lock(c.mutex);

@@ -6,6 +6,11 @@
 
 #include <string>
 
+// Why the run locks cannot be trusted here (their folder is another user's or
+// open to others), as a line for the user; empty when they can. A front end
+// that gets a reason ends with kExitLockFolder before touching a port.
+std::string portLockRefusal();
+
 // The run's own port (--port): takes its lock for the rest of the run. False
 // when another run holds it (`holder` names it, when known).
 bool holdPortForRun(int port, const std::string& devicePath, std::string* holder);

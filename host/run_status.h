@@ -19,6 +19,7 @@ enum ExitStatus : int {
   kExitPortInUse = 26,             // --port: another run works on that port
   kExitDeviceChanged = 27,         // the port's device changed during the run; the update stopped
   kExitSoftwareRefused = 28,       // --check: the software rules refuse the phone (product, date or version)
+  kExitLockFolder = 29,            // the lock folder cannot be trusted (another user's, or open to others)
   kExitAgreementDeclined = 30,     // declined, or not answered without a terminal
   kExitInterrupted = 31,           // ended by a signal before the phone was being changed
   kExitContinueDeclined = 32,      // Continue declined, or no answer (end of input) at its prompt

@@ -1,10 +1,13 @@
 // The host's trace file "QuorTest.txt" in the working directory. Tracing is on
-// only when that file exists at start; the program never creates it. Every
-// writer opens, writes and closes the file, so a trace survives an abrupt end.
+// only when that file exists at start as a regular file of the user running
+// the program; the program never creates it. It is opened once, at start, and
+// every write goes straight to it, so a trace survives an abrupt end.
 #pragma once
 
 // Truncates an existing trace file and writes the header of this run; returns
-// the value of traceEnabled (false when there is no trace file).
+// the value of traceEnabled (false when there is no trace file). A file of
+// that name that is a link, a FIFO, a device or another user's is left as it
+// is: the run goes on untraced and says so in one line on standard error.
 bool startTrace();
 
 // Set once by startTrace; callers test it before writing.

@@ -19,6 +19,8 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/printable_text.h"
+
 namespace platform {
 namespace {
 
@@ -105,16 +107,15 @@ std::string processName(const std::string& pid) {
   std::ifstream file("/proc/" + pid + "/comm");
   std::string name;
   std::getline(file, name);
-  return name;
+  return PrintableText(name);
 }
 
 std::string holderName(const std::string& pid) {
   if (pid == std::to_string(getpid())) return "this program (process " + pid + ")";
-  // Appended piece by piece: GCC 12 at -O2 misreads "\"" + std::string&& as an overlapping copy.
-  std::string name = "\"";
-  name += processName(pid);
-  name += "\" (process " + pid + ")";
-  return name;
+  // Appended piece by piece: GCC 12 sees a false overlap in "\"" + name (-Wrestrict).
+  std::string text = "\"";
+  text.append(processName(pid)).append("\" (process ").append(pid).append(")");
+  return text;
 }
 
 // Processes holding the device's lock, from the kernel's list of file locks

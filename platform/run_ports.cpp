@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/device_identity.h"
+#include "platform/printable_text.h"
 #include "platform/serial_device_table.h"
 
 namespace platform {
@@ -171,9 +172,9 @@ bool IsTheRunsDevice(const std::string& path, int fd, std::string* why) {
       return true;
     }
     if (now == port.identity) return true;
-    const std::string line = port.entry.portName + " (" + path + ") stands for another device now: " +
-                             DescribeIdentity(now) + " instead of " + DescribeIdentity(port.identity) +
-                             ", which this run checked.";
+    const std::string line = PrintableText(port.entry.portName + " (" + path + ") stands for another device now: " +
+                                           DescribeIdentity(now) + " instead of " + DescribeIdentity(port.identity) +
+                                           ", which this run checked.");
     if (std::find(s.changed.begin(), s.changed.end(), line) == s.changed.end()) s.changed.push_back(line);
     if (why != nullptr) *why = line;
     return false;

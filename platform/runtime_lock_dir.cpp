@@ -8,24 +8,33 @@
 #include <cstdlib>
 
 namespace platform {
-namespace {
 
-bool ensureFolder(const std::string& path) {
-  if (::mkdir(path.c_str(), 0700) == 0) return true;
-  if (errno != EEXIST) return false;
+LockFolder CheckedPrivateFolder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return {};
   struct stat info {};
-  // In /tmp another user could have made the folder first: only our own will do.
-  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid();
+  if (::lstat(path.c_str(), &info) != 0) return {};
+  std::string why;
+  if (!S_ISDIR(info.st_mode)) {
+    why = "is not a folder";
+  } else if (info.st_uid != ::geteuid()) {
+    why = "belongs to another user";
+  } else if ((info.st_mode & 077) != 0) {
+    why = "is open to other users";
+  }
+  if (!why.empty()) return {path, "the lock folder " + path + " " + why + "; remove it and start again"};
+  return {path, {}};
 }
 
-}  // namespace
+LockFolder RuntimeLockFolder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return CheckedPrivateFolder(runtime != nullptr && *runtime != '\0'
+                                  ? std::string(runtime) + "/updatetool"
+                                  : "/tmp/updatetool-" + std::to_string(::geteuid()));
+}
 
 std::string RuntimeLockDirectory() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  const std::string folder = runtime != nullptr && *runtime != '\0'
-                                 ? std::string(runtime) + "/updatetool"
-                                 : "/tmp/updatetool-" + std::to_string(::getuid());
-  return ensureFolder(folder) ? folder : std::string();
+  const LockFolder folder = RuntimeLockFolder();
+  return folder.refusal.empty() ? folder.path : std::string();
 }
 
 std::string LockFileName(const std::string& text) {

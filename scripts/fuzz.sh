@@ -20,7 +20,7 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(container_read_fuzz payload_load_fuzz loader_frame_fuzz bfb_frame_fuzz
            probe_answer_fuzz com_port_identify_fuzz language_table_fuzz phonesim_scenario_fuzz
-           dib_attach_fuzz)
+           dib_attach_fuzz serial_table_fuzz profile_file_fuzz sysfs_details_fuzz cli_options_fuzz)
 fi
 
 build=build/fuzz

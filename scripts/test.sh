@@ -6,9 +6,16 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 
+# The program that ships, hardened, without sanitizers and without tests: the
+# package test builds its package and checks it (readelf, test hooks, keys).
+release=build/release
+cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DUPDATETOOL_TESTS=OFF \
+  -DUPDATETOOL_BENCH=OFF >/dev/null
+cmake --build "$release" -j "$(nproc)" --target UpdateTool
+
 build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUPDATETOOL_SANITIZE=ON \
-  -DUPDATETOOL_WERROR=ON >/dev/null
+  -DUPDATETOOL_WERROR=ON -DUPDATETOOL_PACKAGE_BUILD_DIR="$PWD/$release" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" -j "$(nproc)" --output-on-failure --timeout 300
 

@@ -5,6 +5,10 @@
 
 #include <unistd.h>
 
+#include <string>
+
+#include "platform/runtime_lock_dir.h"
+
 namespace {
 
 constexpr int kConnectWaitMs = 1000;
@@ -35,12 +39,33 @@ InstanceGuard::InstanceGuard(QObject* parent) : QObject(parent) {
   });
 }
 
-QString InstanceGuard::socketName() {
+namespace {
+
+bool runtimeDirectoryExists() {
   const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-  if (!runtime.isEmpty() && QDir(QString::fromLocal8Bit(runtime)).exists()) {
-    return QString::fromLocal8Bit(runtime) + "/R05";
-  }
-  return QString("R05-%1").arg(getuid());
+  return !runtime.isEmpty() && QDir(QString::fromLocal8Bit(runtime)).exists();
+}
+
+// Without a runtime directory the socket goes into the user's private folder
+// in /tmp: a name of its own in /tmp itself could be taken by another user
+// first, and the window would then end at once.
+platform::LockFolder privateFolder() {
+  return platform::CheckedPrivateFolder("/tmp/updatetool-" + std::to_string(geteuid()));
+}
+
+}  // namespace
+
+QString InstanceGuard::socketName() {
+  if (runtimeDirectoryExists()) return QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")) + "/R05";
+  return QString::fromStdString(privateFolder().path + "/R05");
+}
+
+std::string InstanceGuard::placeRefusal() {
+  if (runtimeDirectoryExists()) return {};
+  const platform::LockFolder folder = privateFolder();
+  if (!folder.refusal.empty()) return folder.refusal + ".";
+  if (folder.path.empty()) return "no private folder for the window's socket can be made in /tmp.";
+  return {};
 }
 
 bool InstanceGuard::claim() {

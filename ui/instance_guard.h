@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <string>
+
 class InstanceGuard : public QObject {
   Q_OBJECT
 
@@ -19,9 +21,12 @@ class InstanceGuard : public QObject {
   void release();
   bool held() const { return server_.isListening(); }
 
-  // The socket's name: "R05" in the user's runtime directory, else a name of
-  // the user's own in the temporary directory.
+  // The socket's name: "R05" in the user's runtime directory, else in the
+  // user's private folder /tmp/updatetool-<uid>.
   static QString socketName();
+  // Why the socket's place cannot be trusted (a private folder in /tmp that
+  // is another user's or open to others), as a line; empty when it can.
+  static std::string placeRefusal();
 
  signals:
   // Another instance asked this one to show itself.

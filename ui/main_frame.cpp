@@ -6,6 +6,7 @@
 #include <QStatusBar>
 
 #include "host/front_end_steps.h"
+#include "host/payload_keys.h"
 #include "host/phone_change.h"
 #include "host/product_variant.h"
 #include "host/shared_state.h"
@@ -28,7 +29,8 @@ CMainFrame::CMainFrame(const ViewOptions& options, QWidget* parent)
                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       view_(new CR05View(options, this)) {
   setObjectName("CMainFrame");
-  setWindowTitle(QString::fromLatin1(productVariant().windowTitle));
+  // A build with the public development keys says so where the user looks.
+  setWindowTitle(QString::fromLatin1(productVariant().windowTitle) + QString::fromLatin1(developmentKeysNote()));
   setCentralWidget(view_);
   QStatusBar* bar = statusBar();
   bar->setSizeGripEnabled(false);

@@ -7,6 +7,9 @@
 #include <string>
 
 #include "host/host_timings.h"
+#include "host/port_claim.h"
+#include "host/run_status.h"
+#include "ui/instance_guard.h"
 #include "platform/display_probe.h"
 #include "ui/host_link.h"
 #include "ui/r05_app.h"
@@ -22,9 +25,14 @@ int runWindow(int argc, char** argv, int noDisplayStatus) {
                  why.c_str());
     return noDisplayStatus;
   }
-  if (!applyHostTimingsFromEnvironment(&why)) {
+  if (!applyTimingOverrides(&why)) {
     std::fprintf(stderr, "UpdateTool: %s\n", why.c_str());
     return noDisplayStatus;
+  }
+  for (const std::string& refusal : {portLockRefusal(), InstanceGuard::placeRefusal()}) {
+    if (refusal.empty()) continue;
+    std::fprintf(stderr, "UpdateTool: %s\n", refusal.c_str());
+    return kExitLockFolder;
   }
   // Heard before the toolkit starts its threads, so that none of them can be
   // ended by one.

@@ -41,6 +41,7 @@
 
 #include "bench/soak/process_usage.h"
 #include "host/host_threads.h"
+#include "app/timings_from_environment.h"
 #include "host/host_timings.h"
 #include "host/shared_state.h"
 #include "phonesim/simulator.h"
@@ -237,7 +238,7 @@ void BM_HostSessions(benchmark::State& state) {
   setenv("UPDATETOOL_HOST_TIMINGS", kHostWaits, 1);
   setenv("UPDATETOOL_LIBRARY_TIMINGS", kLibraryWaits, 1);
   std::string error;
-  if (!applyHostTimingsFromEnvironment(&error) || !applyLibraryTimingsFromEnvironment(&error)) {
+  if (!applyTimingsFromEnvironment(&error)) {
     state.SkipWithError(error.c_str());
     return;
   }

@@ -1,9 +1,13 @@
 #include "doralex/frame/log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -67,6 +71,30 @@ void SetChannelStream(uint16_t channel, std::FILE* stream) {
   if (channel < kChannelCount) channelStreams[channel].store(stream);
 }
 
+namespace {
+
+// A log file for appending, or nothing. The program may run as root: a name
+// in a folder others may write to could be a link or a FIFO planted there, so
+// such folders are not used at all, links are not followed and only a
+// regular file of the user's own is written.
+std::FILE* openLogFile(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0 || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return nullptr;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+    ::close(fd);
+    return nullptr;
+  }
+  std::FILE* file = ::fdopen(fd, "a");
+  if (file == nullptr) ::close(fd);
+  return file;
+}
+
+}  // namespace
+
 // DORALEX_LOG=LEVEL[:CATEGORIES] turns on the standard-error sink;
 // DORALEX_LOG_FILE=PREFIX additionally writes each channel to PREFIX.chN.log
 // with the same level and categories. Categories default to all (0xF).
@@ -91,7 +119,7 @@ void ConfigureLogFromEnvironment() {
     for (uint16_t channel = 0; channel < kChannelCount; ++channel) {
       if (channelStreams[channel].load()) continue;
       std::string path = std::string(prefix) + ".ch" + std::to_string(channel) + ".log";
-      SetChannelStream(channel, std::fopen(path.c_str(), "a"));
+      SetChannelStream(channel, openLogFile(path));
     }
   }
   SetLogSettings(configured);

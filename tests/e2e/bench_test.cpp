@@ -154,6 +154,53 @@ TEST_F(Bench, APortHeldByAnotherProgramIsNamed) {
   EXPECT_EQ(output.find(explanation), output.rfind(explanation)) << "told once\n" << output;
 }
 
+// Where /run/lock cannot be written the private folder holds the locks; one
+// that another user made first, or opened to others, would hold nothing: the
+// run (terminal and window alike) ends with 29 before it touches a port. Run
+// in a mount namespace of its own (root only), so that neither the machine's
+// /tmp nor its /run/lock is touched.
+TEST_F(Bench, AnUntrustedLockFolderEndsTheRunWith29) {
+  if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0) GTEST_SKIP() << "needs root and unshare";
+  const struct {
+    const char* name;
+    const char* prepare;  // shell commands on the private /tmp
+    const char* said;
+  } cases[] = {
+      {"open to others", "mkdir -m 777 /tmp/updatetool-0 && chmod 777 /tmp/updatetool-0", "is open to other users"},
+      {"another user's", "mkdir -m 700 /tmp/updatetool-0 && chown 65534 /tmp/updatetool-0", "belongs to another user"},
+      {"a link", "mkdir -m 700 /tmp/mine && ln -s /tmp/mine /tmp/updatetool-0", "is not a folder"},
+  };
+  for (const auto& c : cases) {
+    for (const std::string front : {"--cli --yes", "(window)"}) {
+      SCOPED_TRACE(std::string(c.name) + " " + front);
+      const std::string run = front == "(window)" ? "QT_QPA_PLATFORM=offscreen \"$0\"" : "\"$0\" " + front;
+      const std::string script = "mount -t tmpfs none /tmp && mount -t tmpfs -o ro none /run/lock && " +
+                                 std::string(c.prepare) + " && exec env -u XDG_RUNTIME_DIR " + run + " </dev/null";
+      ProgramRun program("/usr/bin/unshare", {"-m", "/bin/sh", "-c", script, UPDATETOOL_PROGRAM}, shared_.path(),
+                         {"UPDATETOOL_SERIALCOMM=/dev/null"});
+      EXPECT_EQ(program.Wait(kRunLimit), 29) << program.Output();
+      EXPECT_THAT(program.Output(), HasSubstr("the lock folder /tmp/updatetool-0 " + std::string(c.said)));
+    }
+  }
+}
+
+// A table line with escape sequences in its names: listed, never obeyed.
+TEST_F(Bench, ListPortsShowsControlCharactersReplaced) {
+  AddPhone("{}");
+  const std::vector<std::string> environment = Environment();
+  const std::string hostile = shared_.path() + "/\x1b]0;owned\x07tty\x1b[2J";
+  WriteFile(shared_.File("serialcomm"),
+            ReadFile(shared_.File("serialcomm")) + "\\Device\\Serial7 COM2 " + hostile + "\n");
+  ProgramRun ports(UPDATETOOL_PROGRAM, {"--list-ports"}, shared_.path(), environment);
+  ASSERT_EQ(ports.Wait(kRunLimit), 0) << ports.Output();
+  const std::string output = ports.Output();
+  EXPECT_THAT(output, HasSubstr("COM2"));
+  EXPECT_THAT(output, HasSubstr("/?]0;owned?tty?[2J"));
+  for (const char control : {'\x1b', '\x07'}) {
+    EXPECT_EQ(output.find(control), std::string::npos) << "a control character reached the terminal";
+  }
+}
+
 TEST_F(Bench, ListPortsAndInfoAsJson) {
   AddPhone("{}");
   std::vector<std::string> environment = Environment();
@@ -182,6 +229,12 @@ TEST_F(Bench, ListPortsAndInfoAsJson) {
     }
   }
   EXPECT_EQ(software["fileType"], "MobSw");
+  EXPECT_EQ(software["developmentKeys"], true) << "the tests' program is built with keys/";
+
+  ProgramRun version(UPDATETOOL_PROGRAM, {"--version"}, shared_.path(), environment);
+  ASSERT_EQ(version.Wait(kRunLimit), 0) << version.Output();
+  EXPECT_THAT(version.Output(), HasSubstr("UpdateTool 1.03 (R10)"));
+  EXPECT_THAT(version.Output(), HasSubstr("development keys"));
   EXPECT_GT(software["payloadTimeStamp"].get<uint64_t>(), 1600000000u);
   EXPECT_THAT(software["payloadTime"].get<std::string>(), testing::MatchesRegex("20[0-9-]+T[0-9:]+Z"));
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <cctype>
 #include <string>
 
@@ -131,6 +134,59 @@ TEST(Log, EnvironmentSwitchTurnsTheSinksOn) {
   EXPECT_EQ(s.debugLevel, 2);
   EXPECT_EQ(s.debugCategories, 0x5);
   EXPECT_EQ(s.fileOn, 0);
+}
+
+// The log file may be asked for by a root run: it is written only into a
+// folder no other user may write to, never through a link.
+TEST(Log, TheLogFileIsWrittenOnlyWhereNobodyElseCanPlantIt) {
+  char base[] = "/tmp/logfile-XXXXXX";
+  ASSERT_NE(mkdtemp(base), nullptr);
+  const std::string root = base;
+  const struct {
+    const char* name;
+    mode_t folderMode;
+    bool plantLink;
+    bool written;
+  } cases[] = {
+      {"private folder", 0700, false, true},
+      {"folder others may write to", 0777, false, false},
+      {"folder the group may write to", 0770, false, false},
+      {"link planted at the file's name", 0700, true, false},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = root + "/" + std::to_string(index++);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+    const std::string victim = root + "/victim" + std::to_string(index);
+    std::FILE* original = std::fopen(victim.c_str(), "w");
+    ASSERT_NE(original, nullptr);
+    std::fputs("keep", original);
+    std::fclose(original);
+    if (c.plantLink) {
+      ASSERT_EQ(symlink(victim.c_str(), (folder + "/update.ch0.log").c_str()), 0);
+    }
+
+    SetChannelStream(0, nullptr);
+    setenv("DORALEX_LOG", "1", 1);
+    setenv("DORALEX_LOG_FILE", (folder + "/update").c_str(), 1);
+    ConfigureLogFromEnvironment();
+    unsetenv("DORALEX_LOG");
+    unsetenv("DORALEX_LOG_FILE");
+    LogMessage(0, 1, kLogUpdate, "step\n");
+    struct stat info {};
+    EXPECT_EQ(lstat((folder + "/update.ch0.log").c_str(), &info) == 0 && S_ISREG(info.st_mode), c.written);
+    std::FILE* kept = std::fopen(victim.c_str(), "r");
+    ASSERT_NE(kept, nullptr);
+    char text[16] = {};
+    EXPECT_EQ(std::fread(text, 1, sizeof text - 1, kept), 4u);
+    std::fclose(kept);
+    EXPECT_STREQ(text, "keep");
+  }
+  SetChannelStream(0, nullptr);
+  SetLogSettings({});
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace

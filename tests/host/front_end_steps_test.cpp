@@ -177,7 +177,7 @@ TEST(CliOptions, TheHelpListsEveryExitStatus) {
   const std::string help = cliHelpText();
   for (const int status : std::initializer_list<int>{kExitSuccess, kExitUnexpectedNotice, kExitUsage, 11, 12, 13, 14, 15, 16, kExitNoPhone,
                            kExitBatteryLow, kExitPhoneCheckFailed, kExitStartRefused, kExitUpdateFailed,
-                           kExitTestFailed, kExitPortInUse, kExitDeviceChanged, kExitSoftwareRefused, kExitAgreementDeclined,
+                           kExitTestFailed, kExitPortInUse, kExitDeviceChanged, kExitSoftwareRefused, kExitLockFolder, kExitAgreementDeclined,
                            kExitInterrupted, kExitContinueDeclined}) {
     char row[8];
     std::snprintf(row, sizeof row, "\n  %2d  ", status);

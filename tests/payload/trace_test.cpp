@@ -1,7 +1,10 @@
 // The trace file: only when it already exists, overwritten per run, texts
 // written exactly as given.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <cctype>
 #include <string_view>
@@ -64,6 +67,50 @@ TEST(Trace, WritersAppendTheirTextsAsGiven) {
                           "Language: English\r\n"
                           "\r\n##:##:## OnClose\r\n"))
       << written;
+}
+
+// A file of the trace's name that is not a regular file of ours: the run goes
+// on untraced, and whatever stands there is neither followed, written nor
+// waited on.
+struct PlantedTrace {
+  const char* name;
+  // Plants "QuorTest.txt" next to "victim" (5 bytes "keep!"); false to skip.
+  bool (*plant)();
+};
+
+bool plantLink() { return symlink("victim", "QuorTest.txt") == 0; }
+bool plantFifo() { return mkfifo("QuorTest.txt", 0600) == 0; }
+bool plantOtherUsersFile() {
+  writeBytes("QuorTest.txt", std::vector<uint8_t>(3, 'o'));
+  return geteuid() == 0 ? chown("QuorTest.txt", 65534, 65534) == 0 : false;
+}
+
+TEST(Trace, PlantedFilesAreLeftAloneAndTheRunIsNotTraced) {
+  const PlantedTrace cases[] = {
+      {"symbolic link to another file", plantLink},
+      {"FIFO (would hang a blocking open)", plantFifo},
+      {"another user's file (needs root to plant)", plantOtherUsersFile},
+  };
+  for (const PlantedTrace& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    writeBytes("victim", {'k', 'e', 'e', 'p', '!'});
+    if (!c.plant()) continue;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(startTrace());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("QuorTest.txt"), std::string::npos) << said;
+    EXPECT_NE(said.find("not traced"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    traceLine("must go nowhere");
+    traceAppend("nor this");
+    EXPECT_EQ(readText("victim"), "keep!");
+    struct stat info {};
+    ASSERT_EQ(lstat("QuorTest.txt", &info), 0);
+    if (S_ISREG(info.st_mode)) {
+      EXPECT_EQ(readText("QuorTest.txt"), "ooo");
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,42 +38,128 @@ TEST_F(LockFiles, TheFolderIsTheRuntimeDirectoryOrAPrivateOneInTmp) {
   EXPECT_EQ(info.st_mode & 0777, 0700u);
 
   unsetenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(RuntimeLockDirectory(), "/tmp/updatetool-" + std::to_string(getuid()));
+  EXPECT_EQ(RuntimeLockFolder().path, "/tmp/updatetool-" + std::to_string(geteuid()));
   EXPECT_EQ(LockFileName("/dev/pts/7"), "dev-pts-7");
 }
 
+// A private folder someone else prepared is not used, and the user is told.
+TEST_F(LockFiles, APrivateFolderThatIsNotTheUsersOwnIsRefused) {
+  struct Case {
+    const char* name;
+    const char* expected;  // part of the refusal; nullptr when the folder is fit
+    bool (*prepare)(const std::string& path);
+  };
+  const Case cases[] = {
+      {"made here", nullptr, [](const std::string&) { return true; }},
+      {"ours and closed", nullptr, [](const std::string& p) { return mkdir(p.c_str(), 0700) == 0; }},
+      {"open to others", "open to other users", [](const std::string& p) { return mkdir(p.c_str(), 0777) == 0 && chmod(p.c_str(), 0777) == 0; }},
+      {"group may enter", "open to other users", [](const std::string& p) { return mkdir(p.c_str(), 0750) == 0; }},
+      {"a plain file", "is not a folder", [](const std::string& p) { return std::ofstream(p).good(); }},
+      {"a link to our own folder", "is not a folder",
+       [](const std::string& p) { return mkdir((p + "-target").c_str(), 0700) == 0 && symlink((p + "-target").c_str(), p.c_str()) == 0; }},
+      {"another user's (needs root)", "belongs to another user",
+       [](const std::string& p) { return geteuid() == 0 && mkdir(p.c_str(), 0700) == 0 && chown(p.c_str(), 65534, 65534) == 0; }},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (dir_.path() / ("folder" + std::to_string(index++))).string();
+    if (!c.prepare(path)) continue;
+    const LockFolder folder = CheckedPrivateFolder(path);
+    EXPECT_EQ(folder.path, path);
+    if (c.expected == nullptr) {
+      EXPECT_EQ(folder.refusal, "");
+    } else {
+      EXPECT_THAT(folder.refusal, HasSubstr(c.expected));
+      EXPECT_THAT(folder.refusal, HasSubstr(path));
+    }
+  }
+}
+
+TEST_F(LockFiles, TheLockFileFollowsTheSerialPortConvention) {
+  EXPECT_EQ(PortLockFileName("/dev/ttyUSB0"), "LCK..ttyUSB0");
+  EXPECT_EQ(PortLockFileName("/dev/pts/7"), "LCK..pts-7");
+
+  const std::string device = (dir_.path() / "ttyUSB0").string();
+  std::unique_ptr<PortLock> lock = PortLock::tryAcquireIn(dir_.path().string(), device, nullptr);
+  ASSERT_TRUE(lock);
+  EXPECT_EQ(lock->lockFile(), (dir_.path() / PortLockFileName(device)).string());
+  struct stat info {};
+  ASSERT_EQ(lstat(lock->lockFile().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+  std::stringstream text;
+  text << std::ifstream(lock->lockFile()).rdbuf();
+  char expected[16];
+  std::snprintf(expected, sizeof expected, "%10d\n", static_cast<int>(getpid()));
+  EXPECT_EQ(text.str(), expected);
+  const std::string file = lock->lockFile();
+  lock.reset();
+  EXPECT_FALSE(std::filesystem::exists(file)) << "the lock file stays after the run";
+}
+
 TEST_F(LockFiles, ASecondRunOnTheSamePortIsRefusedAndToldWhoHasIt) {
+  const std::string folder = dir_.path().string();
   const std::string device = (dir_.path() / "ttyUSB0").string();
   std::ofstream(device) << "";
   std::filesystem::create_symlink(device, dir_.path() / "phone");
 
-  std::unique_ptr<PortLock> first = PortLock::tryAcquire(device, nullptr);
+  std::unique_ptr<PortLock> first = PortLock::tryAcquireIn(folder, device, nullptr);
   ASSERT_TRUE(first);
   std::string holder;
   // The same device under another name is the same port.
-  EXPECT_FALSE(PortLock::tryAcquire((dir_.path() / "phone").string(), &holder));
+  EXPECT_FALSE(PortLock::tryAcquireIn(folder, (dir_.path() / "phone").string(), &holder));
   std::string ownName;
   std::getline(std::ifstream("/proc/self/comm"), ownName);
   EXPECT_EQ(holder, "\"" + ownName + "\" (process " + std::to_string(getpid()) + ")");
 
   // Another device is free.
-  EXPECT_TRUE(PortLock::tryAcquire((dir_.path() / "ttyUSB1").string(), nullptr));
+  EXPECT_TRUE(PortLock::tryAcquireIn(folder, (dir_.path() / "ttyUSB1").string(), nullptr));
 
   first.reset();
-  EXPECT_TRUE(PortLock::tryAcquire(device, &holder));
+  EXPECT_TRUE(PortLock::tryAcquireIn(folder, device, &holder));
 }
 
-TEST_F(LockFiles, ALockHeldByARunThatDiedIsFree) {
+// A file left by a run that died names a process that is gone: it is stale
+// and replaced. A file that is not a plain lock file is left alone.
+TEST_F(LockFiles, StaleLockFilesAreReplacedAndOddOnesLeftAlone) {
+  const std::string folder = dir_.path().string();
   const std::string device = (dir_.path() / "ttyUSB0").string();
+  const std::string file = folder + "/" + PortLockFileName(device);
   const pid_t child = fork();
   if (child == 0) {
     // Ends without releasing anything, as a killed run would.
-    _exit(PortLock::tryAcquire(device, nullptr) ? 0 : 1);
+    std::unique_ptr<PortLock> lock = PortLock::tryAcquireIn(folder, device, nullptr);
+    _exit(lock ? 0 : 1);
   }
   int status = 0;
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_TRUE(PortLock::tryAcquire(device, nullptr));
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_TRUE(PortLock::tryAcquireIn(folder, device, nullptr)) << "the dead run's lock was not replaced";
+
+  // A link planted under the lock's name is neither followed nor replaced.
+  const std::string victim = folder + "/victim";
+  std::ofstream(victim) << "keep";
+  ASSERT_EQ(symlink(victim.c_str(), file.c_str()), 0);
+  EXPECT_FALSE(PortLock::tryAcquireIn(folder, device, nullptr));
+  std::stringstream kept;
+  kept << std::ifstream(victim).rdbuf();
+  EXPECT_EQ(kept.str(), "keep");
+  EXPECT_TRUE(std::filesystem::is_symlink(file));
+}
+
+TEST_F(LockFiles, AProgramEndingThroughQuickExitLeavesNoLockFile) {
+  const std::string folder = dir_.path().string();
+  const std::string device = (dir_.path() / "ttyUSB0").string();
+  const pid_t child = fork();
+  if (child == 0) {
+    static std::unique_ptr<PortLock> lock = PortLock::tryAcquireIn(folder, device, nullptr);
+    std::quick_exit(lock ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/" + PortLockFileName(device)));
 }
 
 // True while some process waits for an flock on `path` (the kernel lists

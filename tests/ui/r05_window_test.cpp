@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "host/payload_keys.h"
 #include "host/product_variant.h"
 #include "phonesim/simulator.h"
 #include "support/flash_image_check.h"
@@ -76,7 +77,7 @@ TEST_F(R05Window, ScreensComeInR05OrderThroughAWholeUpdate) {
   testsupport::SerialTableFile table({{0, phone->slave_path()}});
 
   ShowAt(StepLanguage, ViewOptions{UPDATETOOL_R05_PROGRAM, true});
-  EXPECT_EQ(frame_->windowTitle(), "R10/R11/R12/R12X UpdateTool V. 0.99");
+  EXPECT_EQ(frame_->windowTitle(), QString("R10/R11/R12/R12X UpdateTool V. 0.99") + developmentKeysNote());
   std::vector<int> steps{UpdateStep.load()};
   std::set<int> saved;
   auto* watch = new QTimer(frame_.get());

@@ -64,8 +64,10 @@ Simulator::~Simulator() {
 void Simulator::Stop() {
   stop_.store(true, std::memory_order_release);
   if (wake_fd_ >= 0) {
+    // EAGAIN only means the counter is already full: the thread wakes anyway.
     const uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = write(wake_fd_, &one, sizeof one);
+    while (write(wake_fd_, &one, sizeof one) < 0 && errno == EINTR) {
+    }
   }
   if (thread_.joinable()) thread_.join();
 }
