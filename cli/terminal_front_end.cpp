@@ -488,7 +488,9 @@ int TerminalFrontEnd::run() {
   if (!askAgreement()) return kExitAgreementDeclined;
   if (acceptAgreement() == StepInitialisation && !initialise(&notice)) return finish(notice);
   tick();
-  if (askContinue("[" + Out::text(11) + "]", true) != Answer::kYes) return kExitContinueDeclined;
+  std::string continuePrompt = "[";  // appended: GCC 12 misreads "[" + std::string&& (-Wrestrict)
+  continuePrompt.append(Out::text(11)).append("]");
+  if (askContinue(continuePrompt, true) != Answer::kYes) return kExitContinueDeclined;
 
   // --port limits the search to that port: the same probe, checks and refusals.
   beginSearch(options_.port ? portIndexFromName(*options_.port) : -1);

@@ -16,7 +16,10 @@ std::string portCountLine(bool rightToLeft) {
 
 std::string checkingPortLine(bool rightToLeft) {
   const std::string number = padded(std::to_string(portIndex.load(std::memory_order_relaxed) + 1));
-  return rightToLeft ? " " + number + textLine(25) : " " + textLine(25) + number;
+  // Built up in place: GCC 12 misreads " " + std::string&& as an overlapping copy (-Wrestrict).
+  std::string line = " ";
+  line += rightToLeft ? number + textLine(25) : textLine(25) + number;
+  return line;
 }
 
 std::string phoneFoundLine(bool rightToLeft) {
