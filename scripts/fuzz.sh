@@ -5,6 +5,7 @@
 #
 # Usage: bash scripts/fuzz.sh [SECONDS] [TARGET...]      (default 20 s, all targets)
 #   FUZZ_JOBS=N       build parallelism (default 2)
+#   FUZZ_PARALLEL=N   targets fuzzed at once (default: the number of cores)
 #   FUZZ_RUNS=N       stop each target after N executions; with SECONDS above 0
 #                     also after that time, whichever comes first (the long local
 #                     run, to 10 million without a time limit:
@@ -28,20 +29,38 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
   -DUPDATETOOL_FUZZ=ON -DUPDATETOOL_TESTS=OFF -DUPDATETOOL_BENCH=OFF >/dev/null
 cmake --build "$build" -j "${FUZZ_JOBS:-2}" --target "${targets[@]}"
 
-failed=0
-for target in "${targets[@]}"; do
-  corpus=fuzz/corpus/$target
-  findings=$build/findings/$target
+# One target runs on each core at a time; each gets its whole time.
+fuzz_one() {
+  local target=$1
+  local corpus=fuzz/corpus/$target
+  local findings=$build/findings/$target
   mkdir -p "$findings/new"
-  limit=(-max_total_time="$seconds")
+  local limit=(-max_total_time="$seconds")
   if [ -n "${FUZZ_RUNS:-}" ]; then
     limit=(-runs="$FUZZ_RUNS")
     if [ "$seconds" -gt 0 ]; then limit+=(-max_total_time="$seconds"); fi
   fi
-  log=$findings/log.txt
+  "$build/fuzz/$target" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$findings/" "$findings/new" "$corpus" >"$findings/log.txt" 2>&1
+}
+
+parallel=${FUZZ_PARALLEL:-$(nproc)}
+declare -A status_of
+pids=()
+for target in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
+  fuzz_one "$target" &
+  pids+=("$!:$target")
+done
+for entry in "${pids[@]}"; do
+  if wait "${entry%%:*}"; then status_of[${entry#*:}]=0; else status_of[${entry#*:}]=1; fi
+done
+
+failed=0
+for target in "${targets[@]}"; do
+  log=$build/findings/$target/log.txt
   echo "== $target"
-  if ! "$build/fuzz/$target" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix="$findings/" "$findings/new" "$corpus" >"$log" 2>&1; then
+  if [ "${status_of[$target]}" -ne 0 ]; then
     failed=1
     tail -n 60 "$log"
   fi

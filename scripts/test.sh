@@ -10,14 +10,17 @@ bash scripts/setup.sh
 # package test builds its package and checks it (readelf, test hooks, keys).
 release=build/release
 cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DUPDATETOOL_TESTS=OFF \
-  -DUPDATETOOL_BENCH=OFF >/dev/null
+  -DUPDATETOOL_BENCH=OFF -DUPDATETOOL_WERROR=ON >/dev/null
 cmake --build "$release" -j "$(nproc)" --target UpdateTool
 
 build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUPDATETOOL_SANITIZE=ON \
   -DUPDATETOOL_WERROR=ON -DUPDATETOOL_PACKAGE_BUILD_DIR="$PWD/$release" >/dev/null
 cmake --build "$build" -j "$(nproc)"
-ctest --test-dir "$build" -j "$(nproc)" --output-on-failure --timeout 300
+# Most tests wait on serial lines and simulated phones, not on the processor:
+# three at a time per core.
+ctest_jobs=$(( $(nproc) * 3 ))
+ctest --test-dir "$build" -j "$ctest_jobs" --output-on-failure --timeout 300
 
 # ThreadSanitizer over the tests that run more than one thread: the host's
 # threads, the update thread and its callbacks, the simulated phone and the
@@ -29,7 +32,7 @@ cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUPDATETOOL_TS
 cmake --build "$tsan" -j "$(nproc)" --target "${tsan_targets[@]}"
 tsan_regex=$(IFS='|'; echo "^(${tsan_targets[*]})\\.")
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ctest --test-dir "$tsan" -j "$(nproc)" -R "$tsan_regex" --output-on-failure --timeout 300
+  ctest --test-dir "$tsan" -j "$ctest_jobs" -R "$tsan_regex" --output-on-failure --timeout 300
 
 # Every parser of outside bytes under libFuzzer for a short, fixed time on top
 # of its corpus, so an input that once crashed fails CI again.
