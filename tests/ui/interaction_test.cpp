@@ -97,10 +97,11 @@ TEST_F(Interaction, StartThenAgreeLabelThenContinueShowsTheConnectScreen) {
     openedClean = !agreement->agreeRadio()->isChecked() && !agreement->disagreeRadio()->isChecked();
     greyedAtFirst = !agreement->continueEnabled();
     agreement->grab().save(QString::fromStdString(uitest::ScreenshotPath("dialog_Agreement")));
-    // The first Agree is ignored on the press; the release on the label enables Continue.
+    // The ignored first Agree went with the focus the dialog opened with:
+    // the press on the label already enables Continue.
     Press(agreement, kAgreeLabel);
     EXPECT_TRUE(agreement->agreeRadio()->isChecked());
-    EXPECT_FALSE(agreement->continueEnabled());
+    EXPECT_TRUE(agreement->continueEnabled());
     Release(agreement, kAgreeLabel);
     EXPECT_TRUE(agreement->continueEnabled());
     agreement->grab().save(QString::fromStdString(uitest::ScreenshotPath("dialog_Agreement_agreed")));

@@ -1,0 +1,62 @@
+// Reading a window as a screen reader does: through its accessibility
+// interfaces only.
+#pragma once
+
+#include <QAccessible>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+namespace uitest {
+
+// Every interface below `root`, depth first, in the order a reader walks them.
+inline void Walk(QAccessibleInterface* root, const std::function<void(QAccessibleInterface*)>& visit) {
+  if (root == nullptr) return;
+  for (int i = 0; i < root->childCount(); ++i) {
+    QAccessibleInterface* child = root->child(i);
+    if (child == nullptr || !child->isValid()) continue;
+    visit(child);
+    Walk(child, visit);
+  }
+}
+
+inline QAccessibleInterface* Find(QWidget* widget, QAccessible::Role role, const QString& name) {
+  QAccessibleInterface* found = nullptr;
+  Walk(QAccessible::queryAccessibleInterface(widget), [&](QAccessibleInterface* item) {
+    if (found == nullptr && item->role() == role && item->text(QAccessible::Name) == name) found = item;
+  });
+  return found;
+}
+
+inline QAccessibleInterface* FindRole(QWidget* widget, QAccessible::Role role) {
+  QAccessibleInterface* found = nullptr;
+  Walk(QAccessible::queryAccessibleInterface(widget), [&](QAccessibleInterface* item) {
+    if (found == nullptr && item->role() == role && !item->state().invisible) found = item;
+  });
+  return found;
+}
+
+// The names of the items of `role` that are shown, in reading order.
+inline std::vector<QString> Names(QWidget* widget, QAccessible::Role role) {
+  std::vector<QString> names;
+  Walk(QAccessible::queryAccessibleInterface(widget), [&](QAccessibleInterface* item) {
+    if (item->role() == role && !item->state().invisible) names.push_back(item->text(QAccessible::Name));
+  });
+  return names;
+}
+
+// A screen reader's press (or toggle, for a choice).
+inline bool PressAccessibly(QAccessibleInterface* item) {
+  if (item == nullptr || item->actionInterface() == nullptr) return false;
+  const QStringList actions = item->actionInterface()->actionNames();
+  for (const QString& action : {QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::toggleAction()}) {
+    if (actions.contains(action)) {
+      item->actionInterface()->doAction(action);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace uitest
