@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -106,6 +107,18 @@ QRect fillOf(ButtonSlot slot) {
 int labelOf(int step, ButtonSlot slot) {
   if (slot == ButtonSlot::Right) return 12;
   return step == StepLanguage ? 10 : 11;
+}
+
+// The percentage sits between the bar's end and the logo; "100%" in the body
+// font runs against the logo in some faces, so the font is made as much
+// smaller as it takes for it to stand clear of both.
+QFont percentFont() {
+  const int room = CR05View::kPercentRoom.width();
+  for (int height = kBodyHeight; height > 8; --height) {
+    const QFont font = screenFont(height, 400);
+    if (QFontMetrics(font).horizontalAdvance(QStringLiteral("100%")) <= room) return font;
+  }
+  return screenFont(8, 400);
 }
 
 bool showsPercent(int step) {
@@ -314,7 +327,9 @@ void CR05View::paintStep(QPainter& painter, int step) {
 void CR05View::paintPercent(QPainter& painter) {
   const QString text = QString::number(shownPercent_) + "%";
   painter.setPen(Qt::black);
+  painter.setFont(percentFont());
   percentRect_ = screen::drawTextAt(painter, kPercentPoint.x(), kPercentPoint.y(), text, Align::Centre);
+  painter.setFont(screenFont(kBodyHeight, 400));
 }
 
 void CR05View::paintButtons(QPainter& painter, int step) {
@@ -394,6 +409,9 @@ void CR05View::pressButton(ButtonSlot slot) {
   switch (step) {
     case StepLanguage:
       if (!switchLanguage(choiceList_) && traceEnabled()) traceLine("Error on Combo Box select");
+      // The screen behind the agreement, and the one it falls back to when
+      // the agreement is not given, speak the language just chosen.
+      repaintView();
       if (runAgreement()) onAgreementAccepted();
       break;
     case StepConnect: startSearch(); break;
@@ -635,6 +653,9 @@ void CR05View::onHostNotify(uintptr_t wParam, intptr_t lParam) {
   const bool initialisationFailed = wParam == productVariant().initialisationFailedCode;
   if (initialisationFailed || wParam >= 3) runStatus_ = runExitStatus(wParam, lParam);
   repaintView();
+  // The reset of the bar: after the repaint, which would set it again from
+  // the percentage it resets.
+  if (wParam == 2) progressBar_->setValue(0);
   // A signal that came while the phone was being changed: the outcome is
   // shown, and the program ends without waiting for Continue.
   if (endingSignalDue()) emit endRequested(runStatus_);
@@ -649,7 +670,7 @@ void CR05View::onTimerTick() {
     const QRect before = percentRect_;
     shownPercent_ = number;
     const QString text = QString::number(number) + "%";
-    const QRect after = screen::textRect(screenFont(kBodyHeight, 400), kPercentPoint.x(), kPercentPoint.y(), text,
+    const QRect after = screen::textRect(percentFont(), kPercentPoint.x(), kPercentPoint.y(), text,
                                          Align::Centre);
     update(before.united(after));
   };

@@ -67,6 +67,8 @@ class CR05View : public QWidget, public DrawnItemSource {
   static constexpr QRect kRightFill{348, 326, 76, 38};
   static constexpr QRect kButtonArea{250, 320, 180, 50};
   static constexpr QPoint kPercentPoint{332, 400};
+  // Between the bar (to x 314) and the logo (from x 350), a pixel clear of each.
+  static constexpr QRect kPercentRoom{316, 400, 33, 20};
   // Around every button with its focus frame.
   static constexpr QRect kFocusArea{245, 318, 190, 54};
 
