@@ -255,6 +255,23 @@ TEST_F(Access, TheAgreementWithKeysAndAReader) {
   EXPECT_EQ(UpdateStep.load(), StepLanguage);
 }
 
+TEST_F(Access, StartRepaintsInTheChosenLanguageAlsoWhenTheAgreementIsNotGiven) {
+  ShowAt(StepLanguage);
+  const QString english = screen::text(2);
+  QComboBox* list = view()->choiceList();
+  const int german = list->findText("Deutsch");
+  ASSERT_GE(german, 0);
+  list->setCurrentIndex(german);  // chosen, not yet switched to
+  events_.clear();
+  WhenDialogOpens([](QDialog* dialog) { dialog->reject(); });
+  uitest::Click(view(), QPoint(340, 345));
+  EXPECT_EQ(UpdateStep.load(), StepLanguage);
+  EXPECT_NE(screen::text(2), english);
+  EXPECT_TRUE(Heard(QAccessible::NameChanged)) << "the language screen was not repainted in German";
+  EXPECT_EQ(Names(view(), QAccessible::PushButton), std::vector<QString>{screen::text(10)});
+  resetLanguageState();
+}
+
 TEST_F(Access, TheRefusalReadsOutAndEndsBySpace) {
   ShowAt(StepTransferSW);
   CCloseDlg refusal(frame_.get());
