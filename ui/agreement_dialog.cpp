@@ -43,6 +43,14 @@ CAgreementDlg::CAgreementDlg(QWidget* parent)
   connect(agree_, &QRadioButton::clicked, this, &CAgreementDlg::chooseAgree);
   connect(disagree_, &QRadioButton::pressed, this, &CAgreementDlg::chooseDisagree);
   connect(disagree_, &QRadioButton::clicked, this, &CAgreementDlg::chooseDisagree);
+  // A screen reader toggles a choice instead of clicking it: a change the
+  // dialog did not make itself is that choice too.
+  connect(agree_, &QRadioButton::toggled, this, [this] {
+    if (!choosing_) chooseAgree();
+  });
+  connect(disagree_, &QRadioButton::toggled, this, [this] {
+    if (!choosing_) chooseDisagree();
+  });
   // Continue is drawn: the dialog itself holds the focus for it.
   setFocusPolicy(Qt::TabFocus);
   agree_->installEventFilter(this);
@@ -56,8 +64,10 @@ void CAgreementDlg::showEvent(QShowEvent* event) {
   disagree_->move(210, 313);
   agree_->show();
   disagree_->show();
+  choosing_ = true;
   agree_->setChecked(false);
   disagree_->setChecked(false);
+  choosing_ = false;
   agree_->setAccessibleName(screen::text(4));
   disagree_->setAccessibleName(screen::text(5));
   // The dialog opens with the focus on Agree. That first focus stands for the
@@ -69,8 +79,10 @@ void CAgreementDlg::showEvent(QShowEvent* event) {
 
 void CAgreementDlg::chooseAgree() {
   const std::vector<DrawnItem> before = drawnItems();
+  choosing_ = true;
   agree_->setChecked(true);
   disagree_->setChecked(false);
+  choosing_ = false;
   if (ignoreFirstAgree) {
     ignoreFirstAgree = false;
   } else {
@@ -82,8 +94,10 @@ void CAgreementDlg::chooseAgree() {
 
 void CAgreementDlg::chooseDisagree() {
   const std::vector<DrawnItem> before = drawnItems();
+  choosing_ = true;
   disagree_->setChecked(true);
   agree_->setChecked(false);
+  choosing_ = false;
   continueEnabled_ = true;
   update(kButtonRepaint);
   announceDrawnChanges(this, before, drawnItems());

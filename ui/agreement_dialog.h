@@ -59,4 +59,5 @@ class CAgreementDlg : public QDialog, public DrawnItemSource {
   bool continuePressed_ = false;
   bool agreeLabelPressed_ = false;
   bool disagreeLabelPressed_ = false;
+  bool choosing_ = false;  // the dialog is setting the radios itself
 };

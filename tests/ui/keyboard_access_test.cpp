@@ -219,6 +219,7 @@ TEST_F(Access, SpaceAndAReadersPressRunWhatTheMouseDoes) {
 
 TEST_F(Access, TheAgreementWithKeysAndAReader) {
   ShowAt(StepLanguage);
+  FocusView();
   WhenDialogOpens([&](QDialog* dialog) {
     auto* agreement = qobject_cast<CAgreementDlg*>(dialog);
     ASSERT_NE(agreement, nullptr);
