@@ -279,7 +279,9 @@ void CR05View::repaintView() {
     focusStep_ = step;
     if (!buttonSlots.empty() && hasFocus()) announceDrawnFocus(this, focusedDrawnItem());
   }
-  choiceList_->setAccessibleName(screen::text(step == StepManualStart ? 60 : 2));
+  // Named anew only when the name changes: each naming is announced.
+  const QString listName = screen::text(step == StepManualStart ? 60 : 2);
+  if (choiceList_->accessibleName() != listName) choiceList_->setAccessibleName(listName);
   updateStatusPanes();
   session_.follow(step);
   update();

@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QDialog>
 #include <QPointer>
+#include <QRadioButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -195,7 +196,40 @@ class DrawnWidgetInterface : public QAccessibleWidget {
   mutable std::map<int, QAccessible::Id> children_;
 };
 
+// A choice of a dialog that checks its radios itself: they are not
+// auto-exclusive, and Qt would read them as check boxes.
+class ChoiceInterface : public QAccessibleWidget, public QAccessibleActionInterface {
+ public:
+  explicit ChoiceInterface(QRadioButton* radio) : QAccessibleWidget(radio, QAccessible::RadioButton) {}
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.checkable = true;
+    state.checked = radio()->isChecked();
+    return state;
+  }
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+
+  QStringList actionNames() const override { return {pressAction(), toggleAction()}; }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+  void doAction(const QString& action) override {
+    // Choosing is clicking, as the mouse and the space key do.
+    if ((action == pressAction() || action == toggleAction()) && radio()->isEnabled()) radio()->click();
+  }
+
+ private:
+  QRadioButton* radio() const { return static_cast<QRadioButton*>(widget()); }
+};
+
 QAccessibleInterface* drawnFactory(const QString& className, QObject* object) {
+  if (className == QLatin1String("QRadioButton") && object->parent() != nullptr &&
+      sourceOf(object->parent()) != nullptr) {
+    return new ChoiceInterface(static_cast<QRadioButton*>(object));
+  }
   auto* widget = qobject_cast<QWidget*>(object);
   if (widget == nullptr || sourceOf(object) == nullptr) return nullptr;
   if (className == QLatin1String("CR05View")) return new DrawnWidgetInterface(widget, QAccessible::Pane);

@@ -8,6 +8,12 @@
 #include <functional>
 #include <vector>
 
+#ifdef UPDATETOOL_PLATFORM_ACCESSIBILITY
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+#endif
+
 namespace uitest {
 
 // Every interface below `root`, depth first, in the order a reader walks them.
@@ -44,6 +50,21 @@ inline std::vector<QString> Names(QWidget* widget, QAccessible::Role role) {
     if (item->role() == role && !item->state().invisible) names.push_back(item->text(QAccessible::Name));
   });
   return names;
+}
+
+// Turns the platform's accessibility on or off, as a screen reader starting
+// does; false where that cannot be done here.
+inline bool SetAccessibilityActive(bool active) {
+#ifdef UPDATETOOL_PLATFORM_ACCESSIBILITY
+  QPlatformIntegration* integration = QGuiApplicationPrivate::platformIntegration();
+  QPlatformAccessibility* accessibility = integration != nullptr ? integration->accessibility() : nullptr;
+  if (accessibility == nullptr) return false;
+  accessibility->setActive(active);
+  return QAccessible::isActive() == active;
+#else
+  (void)active;
+  return false;
+#endif
 }
 
 // A screen reader's press (or toggle, for a choice).

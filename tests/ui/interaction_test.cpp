@@ -217,7 +217,9 @@ TEST_P(Notification, ChangesTheStepByTheTable) {
   view()->progressBar()->setValue(40);
   view()->onHostNotify(c.wParam, c.lParam);
   EXPECT_EQ(UpdateStep.load(), c.stepAfter);
-  if (c.wParam == 2) EXPECT_EQ(view()->progressBar()->value(), 0) << "the bar is set to 0";
+  if (c.wParam == 2) {
+    EXPECT_EQ(view()->progressBar()->value(), 0) << "the bar is set to 0";
+  }
   EXPECT_FALSE(view()->timer().isActive()) << "every notification stops the timer";
   EXPECT_EQ(errorLine1(), c.defaultError ? "Default Error" : "");
   if (c.defaultError) Shot("screen_Ready_DefaultError");

@@ -2,6 +2,7 @@
 // reads out, the events a reader hears, the Tab stops with their focus
 // frame, space and Escape, and both dialogs without a mouse.
 #include <QComboBox>
+#include <QProgressBar>
 #include <QRadioButton>
 
 #include <vector>
@@ -24,13 +25,19 @@ class Access : public uitest::LanguageViewTest {
  protected:
   void SetUp() override {
     LanguageViewTest::SetUp();
+    agreementAccepted = false;  // an agreement closed without an answer leaves it as it was
     events_.clear();
     QAccessible::installUpdateHandler([](QAccessibleEvent* event) { events_.push_back(event->type()); });
+    hearing_ = uitest::SetAccessibilityActive(true);
   }
   void TearDown() override {
+    uitest::SetAccessibilityActive(false);
     QAccessible::installUpdateHandler(nullptr);
     LanguageViewTest::TearDown();
   }
+
+  // Events reach the handler only with the platform's accessibility on.
+  bool hearing_ = false;
 
   void FocusView() {
     frame_->activateWindow();
@@ -39,6 +46,7 @@ class Access : public uitest::LanguageViewTest {
   }
 
   bool Heard(QAccessible::Event type) const {
+    if (!hearing_) ADD_FAILURE() << "the platform's accessibility cannot be turned on here";
     return std::find(events_.begin(), events_.end(), type) != events_.end();
   }
 
@@ -239,7 +247,9 @@ TEST_F(Access, TheAgreementWithKeysAndAReader) {
   EXPECT_EQ(UpdateStep.load(), StepLanguage);
 
   // Disagree by key, Continue by a reader: the language screen stays.
+  bool opened = false;
   WhenDialogOpens([&](QDialog* dialog) {
+    opened = true;
     auto* agreement = qobject_cast<CAgreementDlg*>(dialog);
     QTRY_VERIFY(agreement->agreeRadio()->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -251,7 +261,9 @@ TEST_F(Access, TheAgreementWithKeysAndAReader) {
     EXPECT_FALSE(proceed->state().disabled);
     PressAccessibly(proceed);
   });
+  FocusView();
   QTest::keyClick(view(), Qt::Key_Space);
+  ASSERT_TRUE(opened) << "space on Start did not open the agreement";
   EXPECT_FALSE(agreementAccepted);
   EXPECT_EQ(UpdateStep.load(), StepLanguage);
 }

@@ -4,6 +4,7 @@
 // container's image afterwards.
 #include <QComboBox>
 #include <QProgressBar>
+#include <QRadioButton>
 
 #include <set>
 
