@@ -198,7 +198,7 @@ class DrawnWidgetInterface : public QAccessibleWidget {
 
 // A choice of a dialog that checks its radios itself: they are not
 // auto-exclusive, and Qt would read them as check boxes.
-class ChoiceInterface : public QAccessibleWidget, public QAccessibleActionInterface {
+class ChoiceInterface : public QAccessibleWidget {
  public:
   explicit ChoiceInterface(QRadioButton* radio) : QAccessibleWidget(radio, QAccessible::RadioButton) {}
 
@@ -209,16 +209,15 @@ class ChoiceInterface : public QAccessibleWidget, public QAccessibleActionInterf
     return state;
   }
 
-  void* interface_cast(QAccessible::InterfaceType type) override {
-    if (type == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
-    return QAccessibleWidget::interface_cast(type);
-  }
-
+  // The widget's own action interface, with the choice's actions.
   QStringList actionNames() const override { return {pressAction(), toggleAction()}; }
-  QStringList keyBindingsForAction(const QString&) const override { return {}; }
   void doAction(const QString& action) override {
     // Choosing is clicking, as the mouse and the space key do.
-    if ((action == pressAction() || action == toggleAction()) && radio()->isEnabled()) radio()->click();
+    if ((action == pressAction() || action == toggleAction()) && radio()->isEnabled()) {
+      radio()->click();
+      return;
+    }
+    QAccessibleWidget::doAction(action);
   }
 
  private:

@@ -83,10 +83,11 @@ TEST_F(WithoutMouse, AScreenReaderRunsAWholeUpdate) {
   EXPECT_TRUE(agreed);
 
   // The connection screen reads as it is drawn.
-  const std::vector<QString> texts = Names(view(), QAccessible::StaticText);
-  ASSERT_GE(texts.size(), 6u);
-  EXPECT_EQ(texts[0], screen::text(1));
-  for (int n = 18; n <= 22; ++n) EXPECT_EQ(texts[n - 17], screen::text(n)) << "line " << n;
+  std::vector<QString> expected = {screen::text(1)};
+  for (int n = 18; n <= 22; ++n) {
+    if (!screen::text(n).trimmed().isEmpty()) expected.push_back(screen::text(n));
+  }
+  EXPECT_EQ(Names(view(), QAccessible::StaticText), expected);
 
   ASSERT_TRUE(PressAccessibly(Find(view(), QAccessible::PushButton, screen::text(11))));
   QTRY_VERIFY_WITH_TIMEOUT(UpdateStep.load() == StepReady && !view()->timer().isActive(), 4 * kStepWaitMs);
@@ -111,9 +112,11 @@ TEST_F(WithoutMouse, KeysAloneRunAWholeUpdate) {
   };
   // Tab goes round the list and Start.
   for (int i = 0; i < 3 && view()->focusedButton() != CR05View::ButtonSlot::Single; ++i) key(Qt::Key_Tab);
-  ASSERT_EQ(view()->focusedButton(), CR05View::ButtonSlot::Single);
+  ASSERT_EQ(view()->focusedButton(), CR05View::ButtonSlot::Single)
+      << "focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
   key(Qt::Key_Tab);
-  EXPECT_TRUE(view()->choiceList()->hasFocus());
+  EXPECT_TRUE(view()->choiceList()->hasFocus())
+      << "focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
   key(Qt::Key_Tab);
   ASSERT_EQ(view()->focusedButton(), CR05View::ButtonSlot::Single);
   Shot("keyboard_Language_focus");
