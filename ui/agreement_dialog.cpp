@@ -132,6 +132,7 @@ void CAgreementDlg::paintEvent(QPaintEvent*) {
   screen::draw3dRect(painter, 9, 35, 412, 267, screen::kDarkGrey, Qt::white);
   screen::draw3dRect(painter, 10, 36, 410, 265, Qt::black, screen::kLightGrey);
 
+  if (!keyboardInUse_) return;
   if (hasFocus()) screen::drawFocusFrame(painter, kContinueButton.adjusted(-3, -3, 3, 3));
   for (const QRadioButton* radio : {agree_, disagree_}) {
     if (radio->hasFocus()) screen::drawFocusFrame(painter, choiceOutline(radio));
@@ -161,6 +162,7 @@ bool CAgreementDlg::onContinue(const QPoint& p) {
 
 void CAgreementDlg::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
+  keyboardInUse_ = false;
   const QPoint p = event->position().toPoint();
   if (onAgreeLabel(p)) {
     agreeLabelPressed_ = true;
@@ -195,6 +197,7 @@ void CAgreementDlg::pressContinue() {
 
 bool CAgreementDlg::focusNextPrevChild(bool next) {
   // Agree, Disagree, Continue, and round again.
+  keyboardInUse_ = true;
   QWidget* stops[3] = {agree_, disagree_, this};
   int current = 2;
   for (int i = 0; i < 3; ++i) {
@@ -207,7 +210,11 @@ bool CAgreementDlg::focusNextPrevChild(bool next) {
 }
 
 bool CAgreementDlg::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) update();
+  if (event->type() == QEvent::KeyPress) keyboardInUse_ = true;
+  if (event->type() == QEvent::MouseButtonPress) keyboardInUse_ = false;
+  if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut || event->type() == QEvent::KeyPress) {
+    update();
+  }
   return QDialog::eventFilter(watched, event);
 }
 
@@ -244,6 +251,8 @@ void CAgreementDlg::pressDrawnItem(int id) {
 int CAgreementDlg::focusedDrawnItem() const { return hasFocus() ? kDrawnButtonId : -1; }
 
 void CAgreementDlg::keyPressEvent(QKeyEvent* event) {
+  keyboardInUse_ = true;
+  update();
   if (event->key() == Qt::Key_Space && hasFocus() && !event->isAutoRepeat()) {
     pressContinue();
     return;

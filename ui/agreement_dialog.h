@@ -60,4 +60,5 @@ class CAgreementDlg : public QDialog, public DrawnItemSource {
   bool agreeLabelPressed_ = false;
   bool disagreeLabelPressed_ = false;
   bool choosing_ = false;  // the dialog is setting the radios itself
+  bool keyboardInUse_ = false;  // the focus frame shows: a key was pressed since the last click
 };

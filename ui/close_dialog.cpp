@@ -31,6 +31,13 @@ void CCloseDlg::showEvent(QShowEvent* event) {
   QAccessible::updateAccessibility(&alert);
 }
 
+bool CCloseDlg::focusNextPrevChild(bool) {
+  // Cancel is the only stop: Tab shows where the focus is.
+  keyboardInUse_ = true;
+  update();
+  return true;
+}
+
 std::vector<DrawnItem> CCloseDlg::drawnItems() const {
   std::vector<DrawnItem> items;
   const QFont font = screenFont(16, 400);
@@ -71,7 +78,7 @@ void CCloseDlg::paintEvent(QPaintEvent*) {
   screen::drawTextAt(painter, 180, 50, screen::text(8), Align::Centre);
   screen::drawButtonFrames(painter, kButton.x(), kButton.y(), kButton.width(), kButton.height(), pressed_);
   screen::drawTextAt(painter, 180, 93, screen::text(13), Align::Centre);
-  if (hasFocus()) screen::drawFocusFrame(painter, kButton.adjusted(-3, -3, 3, 3));
+  if (hasFocus() && keyboardInUse_) screen::drawFocusFrame(painter, kButton.adjusted(-3, -3, 3, 3));
 }
 
 void CCloseDlg::mousePressEvent(QMouseEvent* event) {

@@ -29,8 +29,10 @@ class CCloseDlg : public QDialog, public DrawnItemSource {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   static bool onButton(const QPoint& point);
   bool pressed_ = false;
+  bool keyboardInUse_ = false;  // the focus frame shows: Tab was pressed
 };

@@ -350,7 +350,8 @@ void CR05View::paintButtons(QPainter& painter, int step) {
     button(kLeftFill, continuePressed_, 11);
     button(kRightFill, exitPressed_, 12);
   }
-  if (const std::optional<ButtonSlot> focused = focusedButton()) {
+  const std::optional<ButtonSlot> focused = focusedButton();
+  if (focused && keyboardInUse_) {
     // Two pixels wide, a pixel clear of the button's outer frame.
     const QRect fill = fillOf(*focused);
     screen::drawFocusFrame(painter, fill.adjusted(-5, -5, 5, 5));
@@ -362,6 +363,11 @@ void CR05View::paintButtons(QPainter& painter, int step) {
 
 void CR05View::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
+  // The focus frame is for the keyboard: a click puts it away, as it was.
+  if (keyboardInUse_) {
+    keyboardInUse_ = false;
+    update(kFocusArea);
+  }
   const QPoint p = event->position().toPoint();
   if (!inRange(p.y(), 324, 366)) return;
   const int step = UpdateStep.load(std::memory_order_relaxed);
@@ -491,6 +497,7 @@ void CR05View::focusButton(ButtonSlot slot) {
 }
 
 void CR05View::keyPressEvent(QKeyEvent* event) {
+  showKeyboardFocus();
   const std::optional<ButtonSlot> focused = focusedButton();
   if (event->key() == Qt::Key_Space && !event->isAutoRepeat() && focused) {
     pressButton(*focused);
@@ -499,8 +506,15 @@ void CR05View::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
+void CR05View::showKeyboardFocus() {
+  if (keyboardInUse_) return;
+  keyboardInUse_ = true;
+  update(kFocusArea);
+}
+
 void CR05View::focusInEvent(QFocusEvent* event) {
   QWidget::focusInEvent(event);
+  if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) showKeyboardFocus();
   update(kFocusArea);
   announceDrawnFocus(this, focusedDrawnItem());
 }
@@ -516,6 +530,7 @@ bool CR05View::focusNextPrevChild(bool next) {
   std::vector<std::optional<ButtonSlot>> stops;
   if (choiceList_->isVisible()) stops.push_back(std::nullopt);
   for (const ButtonSlot slot : slotsOf(step)) stops.push_back(slot);
+  showKeyboardFocus();
   if (stops.empty()) return true;
   int current = -1;
   for (int i = 0; i < static_cast<int>(stops.size()); ++i) {

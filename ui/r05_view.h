@@ -120,6 +120,8 @@ class CR05View : public QWidget, public DrawnItemSource {
   std::optional<ButtonSlot> pressedButtonAt(const QPoint& point) const;
   // Moves the keyboard focus to the drawn button `slot`.
   void focusButton(ButtonSlot slot);
+  // The keyboard is in use: the focus frame shows until the next click.
+  void showKeyboardFocus();
   // Tells a screen reader what the repainted screen shows now.
   void announceScreen();
   void updateStatusPanes();
@@ -151,6 +153,7 @@ class CR05View : public QWidget, public DrawnItemSource {
   ButtonSlot focusSlot_ = ButtonSlot::Single;  // the focused button of the screen
   int focusStep_ = -1;                         // the step focusSlot_ was chosen for
   std::vector<DrawnItem> announced_;           // what a screen reader was told last
+  bool keyboardInUse_ = false;                 // the focus frame shows: keys moved or pressed since the last click
   bool blinkOn_ = false;
   bool shown_ = false;
   int shownPercent_ = 0;

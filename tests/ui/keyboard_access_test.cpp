@@ -185,6 +185,13 @@ TEST_F(Access, TheFocusFrameSurroundsTheButtonAndLeavesItsFill) {
   EXPECT_EQ(image.pixel(fill.left() + 2, fill.top() + 2), screen::buttonColour().rgb()) << "fill unchanged";
   // The other button has no frame.
   EXPECT_EQ(image.pixel(CR05View::kLeftFill.left() - 5, 345), qRgb(255, 255, 255));
+  // A click elsewhere puts the frame away; the next key brings it back.
+  uitest::Click(view(), QPoint(10, 300));
+  EXPECT_EQ(Shot().pixel(fill.left() - 5, 345), qRgb(255, 255, 255));
+  QTest::keyClick(view(), Qt::Key_Tab);
+  QTest::keyClick(view(), Qt::Key_Tab);
+  ASSERT_EQ(view()->focusedButton(), Slot::Right);
+  EXPECT_EQ(Shot().pixel(fill.left() - 5, 345), qRgb(0, 0, 0));
   // Without the keyboard focus in the view, no frame.
   view()->choiceList()->show();
   view()->choiceList()->setFocus();
@@ -295,6 +302,7 @@ TEST_F(Access, TheRefusalReadsOutAndEndsBySpace) {
     EXPECT_EQ(texts, (std::vector<QString>{screen::text(6), screen::text(7), screen::text(8)}));
     EXPECT_EQ(Names(dialog, QAccessible::PushButton), std::vector<QString>{screen::text(13)});
     QTRY_VERIFY(dialog->hasFocus());
+    QTest::keyClick(dialog, Qt::Key_Tab);  // Cancel is the only stop: the frame shows
     dialog->grab().save(QString::fromStdString(uitest::ScreenshotPath("keyboard_Close_focus")));
     QTest::keyClick(dialog, Qt::Key_Space);
   });
