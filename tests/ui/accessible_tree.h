@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAccessible>
+#include <QTest>
 #include <QWidget>
 
 #include <functional>
@@ -65,6 +66,13 @@ inline bool SetAccessibilityActive(bool active) {
   (void)active;
   return false;
 #endif
+}
+
+// Waits, handling events, until `done` holds; false when it did not within
+// `ms`. (QTRY_* report their failures to QtTest, not to GoogleTest.)
+template <typename Done>
+inline bool WaitFor(Done done, int ms = 5000) {
+  return QTest::qWaitFor(done, ms);
 }
 
 // A screen reader's press (or toggle, for a choice).

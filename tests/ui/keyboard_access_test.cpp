@@ -211,7 +211,9 @@ TEST_F(Access, EscapeIsExitOnlyWhereTheScreenHasIt) {
     QApplication::processEvents();
     EXPECT_EQ(closed, exits);
     EXPECT_EQ(UpdateStep.load(), step);
-    if (exits) QTRY_VERIFY(!frame_->isVisible());
+    if (exits) {
+      ASSERT_TRUE(uitest::WaitFor([&] { return !frame_->isVisible(); }));
+    }
     frame_.reset();
   }
 }
@@ -229,7 +231,7 @@ TEST_F(Access, SpaceAndAReadersPressRunWhatTheMouseDoes) {
   bool closed = false;
   QObject::connect(view(), &CR05View::closeRequested, [&] { closed = true; });
   ASSERT_TRUE(PressAccessibly(Find(view(), QAccessible::PushButton, screen::text(12))));
-  QTRY_VERIFY(closed);
+  ASSERT_TRUE(uitest::WaitFor([&] { return closed; }));
 }
 
 TEST_F(Access, TheAgreementWithKeysAndAReader) {
@@ -238,7 +240,7 @@ TEST_F(Access, TheAgreementWithKeysAndAReader) {
   WhenDialogOpens([&](QDialog* dialog) {
     auto* agreement = qobject_cast<CAgreementDlg*>(dialog);
     ASSERT_NE(agreement, nullptr);
-    QTRY_VERIFY(agreement->agreeRadio()->hasFocus());
+    ASSERT_TRUE(uitest::WaitFor([&] { return agreement->agreeRadio()->hasFocus(); }));
     EXPECT_FALSE(agreement->agreeRadio()->isChecked()) << "the focus chooses nothing";
     EXPECT_EQ(agreement->agreeRadio()->accessibleName(), screen::text(4));
     EXPECT_EQ(agreement->disagreeRadio()->accessibleName(), screen::text(5));
@@ -258,7 +260,7 @@ TEST_F(Access, TheAgreementWithKeysAndAReader) {
   WhenDialogOpens([&](QDialog* dialog) {
     opened = true;
     auto* agreement = qobject_cast<CAgreementDlg*>(dialog);
-    QTRY_VERIFY(agreement->agreeRadio()->hasFocus());
+    ASSERT_TRUE(uitest::WaitFor([&] { return agreement->agreeRadio()->hasFocus(); }));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_TRUE(agreement->disagreeRadio()->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
@@ -301,7 +303,7 @@ TEST_F(Access, TheRefusalReadsOutAndEndsBySpace) {
     const std::vector<QString> texts = Names(dialog, QAccessible::StaticText);
     EXPECT_EQ(texts, (std::vector<QString>{screen::text(6), screen::text(7), screen::text(8)}));
     EXPECT_EQ(Names(dialog, QAccessible::PushButton), std::vector<QString>{screen::text(13)});
-    QTRY_VERIFY(dialog->hasFocus());
+    ASSERT_TRUE(uitest::WaitFor([&] { return dialog->hasFocus(); }));
     QTest::keyClick(dialog, Qt::Key_Tab);  // Cancel is the only stop: the frame shows
     dialog->grab().save(QString::fromStdString(uitest::ScreenshotPath("keyboard_Close_focus")));
     QTest::keyClick(dialog, Qt::Key_Space);

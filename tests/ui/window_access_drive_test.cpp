@@ -33,7 +33,7 @@ class WithoutMouse : public uitest::ViewTest {
     table_ = std::make_unique<testsupport::SerialTableFile>(
         std::vector<std::pair<int, std::string>>{{0, phone_->slave_path()}});
     ShowAt(StepInitialisation, ViewOptions{UPDATETOOL_PROGRAM, true});
-    QTRY_VERIFY_WITH_TIMEOUT(UpdateStep.load() == StepLanguage && view()->choiceList()->isVisible(), kStepWaitMs);
+    ASSERT_TRUE(uitest::WaitFor([&] { return UpdateStep.load() == StepLanguage && view()->choiceList()->isVisible(); }, kStepWaitMs));
   }
 
   void ExpectFlashWritten() {
@@ -74,12 +74,12 @@ TEST_F(WithoutMouse, AScreenReaderRunsAWholeUpdate) {
     EXPECT_TRUE(proceed->state().disabled) << "Continue greyed before a choice";
     ASSERT_TRUE(PressAccessibly(agree));
     // One Agree is enough.
-    QTRY_VERIFY(!proceed->state().disabled);
+    ASSERT_TRUE(uitest::WaitFor([&] { return !proceed->state().disabled; }));
     EXPECT_TRUE(agree->state().checked);
     agreed = PressAccessibly(proceed);
   });
   ASSERT_TRUE(PressAccessibly(start));
-  QTRY_COMPARE(UpdateStep.load(), static_cast<int>(StepConnect));
+  ASSERT_TRUE(uitest::WaitFor([&] { return UpdateStep.load() == static_cast<int>(StepConnect); }));
   EXPECT_TRUE(agreed);
 
   // The connection screen reads as it is drawn.
@@ -90,7 +90,7 @@ TEST_F(WithoutMouse, AScreenReaderRunsAWholeUpdate) {
   EXPECT_EQ(Names(view(), QAccessible::StaticText), expected);
 
   ASSERT_TRUE(PressAccessibly(Find(view(), QAccessible::PushButton, screen::text(11))));
-  QTRY_VERIFY_WITH_TIMEOUT(UpdateStep.load() == StepReady && !view()->timer().isActive(), 4 * kStepWaitMs);
+  ASSERT_TRUE(uitest::WaitFor([&] { return UpdateStep.load() == StepReady && !view()->timer().isActive(); }, 4 * kStepWaitMs));
   EXPECT_EQ(errorLine1(), "") << errorLine2();
   EXPECT_GE(progress_.size(), 4u) << "the progress a reader hears moves";
   EXPECT_EQ(Names(view(), QAccessible::StaticText).at(1), screen::text(38)) << "the result line";
@@ -98,7 +98,7 @@ TEST_F(WithoutMouse, AScreenReaderRunsAWholeUpdate) {
   ExpectFlashWritten();
 
   ASSERT_TRUE(PressAccessibly(Find(view(), QAccessible::PushButton, screen::text(11))));
-  QTRY_VERIFY(!frame_->isVisible());
+  ASSERT_TRUE(uitest::WaitFor([&] { return !frame_->isVisible(); }));
 }
 
 TEST_F(WithoutMouse, KeysAloneRunAWholeUpdate) {
@@ -125,7 +125,7 @@ TEST_F(WithoutMouse, KeysAloneRunAWholeUpdate) {
   WhenDialogOpens([&](QDialog* dialog) {
     auto* agreement = qobject_cast<CAgreementDlg*>(dialog);
     ASSERT_NE(agreement, nullptr);
-    QTRY_VERIFY(agreement->agreeRadio()->hasFocus());
+    ASSERT_TRUE(uitest::WaitFor([&] { return agreement->agreeRadio()->hasFocus(); }));
     key(Qt::Key_Space);
     EXPECT_TRUE(agreement->continueEnabled()) << "one Agree by key is enough";
     key(Qt::Key_Tab);
@@ -138,16 +138,19 @@ TEST_F(WithoutMouse, KeysAloneRunAWholeUpdate) {
   key(Qt::Key_Space);
   ASSERT_TRUE(agreed);
   ASSERT_EQ(UpdateStep.load(), StepConnect);
-  QTRY_VERIFY(view()->focusedButton() == CR05View::ButtonSlot::Single);
+  // As the window manager does when a dialog closes.
+  frame_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+  ASSERT_TRUE(uitest::WaitFor([&] { return view()->focusedButton() == CR05View::ButtonSlot::Single; }));
   Shot("keyboard_Connect_focus");
   key(Qt::Key_Space);
-  QTRY_VERIFY_WITH_TIMEOUT(UpdateStep.load() == StepReady && !view()->timer().isActive(), 4 * kStepWaitMs);
+  ASSERT_TRUE(uitest::WaitFor([&] { return UpdateStep.load() == StepReady && !view()->timer().isActive(); }, 4 * kStepWaitMs));
   EXPECT_EQ(errorLine1(), "") << errorLine2();
-  QTRY_VERIFY(view()->focusedButton() == CR05View::ButtonSlot::Single);
+  ASSERT_TRUE(uitest::WaitFor([&] { return view()->focusedButton() == CR05View::ButtonSlot::Single; }));
   Shot("keyboard_Ready_focus");
   ExpectFlashWritten();
   key(Qt::Key_Space);
-  QTRY_VERIFY(!frame_->isVisible());
+  ASSERT_TRUE(uitest::WaitFor([&] { return !frame_->isVisible(); }));
 }
 
 }  // namespace
