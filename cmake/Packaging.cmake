@@ -13,6 +13,8 @@ set(doc_dir "${CMAKE_INSTALL_DATADIR}/doc/updatetool")
 install(PROGRAMS "$<TARGET_FILE:UpdateTool>" DESTINATION "${CMAKE_INSTALL_BINDIR}")
 
 install(FILES "${pkg}/updatetool.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+# What software centres list: the AppStream metainfo, named by its component id.
+install(FILES "${pkg}/invalid.example.updatetool.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 install(FILES "${pkg}/icons/updatetool.svg" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
 foreach(size 48 128)
   install(FILES "${pkg}/icons/updatetool-${size}.png"
@@ -71,6 +73,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The libraries are found by shlibdeps; Qt's Wayland platform plugin is loaded
+# at run time, so the window runs natively on a Wayland desktop only with it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-wayland")
 # The folders CPack lists must be the system's usual 0755 ones.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -25,6 +25,10 @@ packages+=(
   lintian
 )
 
+# Native Wayland (the platform plugin, and a headless compositor for its test),
+# the accessibility headers, and the AppStream validator of the package test.
+packages+=(qt6-wayland weston appstream qt6-base-private-dev)
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -9,6 +9,7 @@
 #include "texts/language_state.h"
 #include "ui/language_list.h"
 #include "ui/screen_painting.h"
+#include "ui/view_accessibility.h"
 
 using screen::Align;
 
@@ -19,10 +20,10 @@ namespace {
 
 QRadioButton* plainRadio(QWidget* parent) {
   auto* radio = new QRadioButton(parent);
-  // Checked only by the dialog's own handling, never by the button itself,
-  // and not reachable by the Tab key.
+  // Checked only by the dialog's own handling, never by the button itself.
+  // Reached by the Tab key, so that the agreement can be given without a mouse.
   radio->setAutoExclusive(false);
-  radio->setFocusPolicy(Qt::NoFocus);
+  radio->setFocusPolicy(Qt::TabFocus);
   radio->resize(15, 15);
   return radio;
 }
@@ -42,6 +43,19 @@ CAgreementDlg::CAgreementDlg(QWidget* parent)
   connect(agree_, &QRadioButton::clicked, this, &CAgreementDlg::chooseAgree);
   connect(disagree_, &QRadioButton::pressed, this, &CAgreementDlg::chooseDisagree);
   connect(disagree_, &QRadioButton::clicked, this, &CAgreementDlg::chooseDisagree);
+  // A screen reader toggles a choice instead of clicking it: a change the
+  // dialog did not make itself is that choice too.
+  connect(agree_, &QRadioButton::toggled, this, [this] {
+    if (!choosing_) chooseAgree();
+  });
+  connect(disagree_, &QRadioButton::toggled, this, [this] {
+    if (!choosing_) chooseDisagree();
+  });
+  // Continue is drawn: the dialog itself holds the focus for it.
+  setFocusPolicy(Qt::TabFocus);
+  agree_->installEventFilter(this);
+  disagree_->installEventFilter(this);
+  installDrawnAccessibility();
 }
 
 void CAgreementDlg::showEvent(QShowEvent* event) {
@@ -50,26 +64,43 @@ void CAgreementDlg::showEvent(QShowEvent* event) {
   disagree_->move(210, 313);
   agree_->show();
   disagree_->show();
+  choosing_ = true;
   agree_->setChecked(false);
   disagree_->setChecked(false);
+  choosing_ = false;
+  agree_->setAccessibleName(screen::text(4));
+  disagree_->setAccessibleName(screen::text(5));
+  // The dialog opens with the focus on Agree. That first focus stands for the
+  // Agree choice the first focus used to bring, the one that is ignored: the
+  // owner's own first Agree, by mouse, key or screen reader, then counts.
+  agree_->setFocus(Qt::OtherFocusReason);
+  ignoreFirstAgree = false;
 }
 
 void CAgreementDlg::chooseAgree() {
+  const std::vector<DrawnItem> before = drawnItems();
+  choosing_ = true;
   agree_->setChecked(true);
   disagree_->setChecked(false);
+  choosing_ = false;
   if (ignoreFirstAgree) {
     ignoreFirstAgree = false;
   } else {
     continueEnabled_ = true;
   }
   update(kButtonRepaint);
+  announceDrawnChanges(this, before, drawnItems());
 }
 
 void CAgreementDlg::chooseDisagree() {
+  const std::vector<DrawnItem> before = drawnItems();
+  choosing_ = true;
   disagree_->setChecked(true);
   agree_->setChecked(false);
+  choosing_ = false;
   continueEnabled_ = true;
   update(kButtonRepaint);
+  announceDrawnChanges(this, before, drawnItems());
 }
 
 void CAgreementDlg::paintEvent(QPaintEvent*) {
@@ -100,6 +131,19 @@ void CAgreementDlg::paintEvent(QPaintEvent*) {
   }
   screen::draw3dRect(painter, 9, 35, 412, 267, screen::kDarkGrey, Qt::white);
   screen::draw3dRect(painter, 10, 36, 410, 265, Qt::black, screen::kLightGrey);
+
+  if (!keyboardInUse_) return;
+  if (hasFocus()) screen::drawFocusFrame(painter, kContinueButton.adjusted(-3, -3, 3, 3));
+  for (const QRadioButton* radio : {agree_, disagree_}) {
+    if (radio->hasFocus()) screen::drawFocusFrame(painter, choiceOutline(radio));
+  }
+}
+
+QRect CAgreementDlg::choiceOutline(const QRadioButton* radio) const {
+  // Around the radio and its label, as far as a click on them reaches.
+  const bool rtl = rightToLeftLayout();
+  const int left = radio == agree_ ? (rtl ? 325 : 5) : (rtl ? 130 : 205);
+  return QRect(left - 3, 308, 106, 27);
 }
 
 bool CAgreementDlg::onAgreeLabel(const QPoint& p) const {
@@ -118,6 +162,7 @@ bool CAgreementDlg::onContinue(const QPoint& p) {
 
 void CAgreementDlg::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
+  keyboardInUse_ = false;
   const QPoint p = event->position().toPoint();
   if (onAgreeLabel(p)) {
     agreeLabelPressed_ = true;
@@ -137,17 +182,81 @@ void CAgreementDlg::mouseReleaseEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
   if (onAgreeLabel(p) && agreeLabelPressed_) chooseAgree();
   if (onDisagreeLabel(p) && disagreeLabelPressed_) chooseDisagree();
-  if (onContinue(p) && continueEnabled_ && continuePressed_) {
-    agreementAccepted = agree_->isChecked();
-    accept();
-  }
+  if (onContinue(p) && continuePressed_) pressContinue();
   continuePressed_ = false;
   agreeLabelPressed_ = false;
   disagreeLabelPressed_ = false;
   update(kButtonRepaint);
 }
 
+void CAgreementDlg::pressContinue() {
+  if (!continueEnabled_) return;
+  agreementAccepted = agree_->isChecked();
+  accept();
+}
+
+bool CAgreementDlg::focusNextPrevChild(bool next) {
+  // Agree, Disagree, Continue, and round again.
+  keyboardInUse_ = true;
+  QWidget* stops[3] = {agree_, disagree_, this};
+  int current = 2;
+  for (int i = 0; i < 3; ++i) {
+    if (stops[i]->hasFocus()) current = i;
+  }
+  stops[(current + (next ? 1 : 2)) % 3]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  update();
+  if (hasFocus()) announceDrawnFocus(this, kDrawnButtonId);
+  return true;
+}
+
+bool CAgreementDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) keyboardInUse_ = true;
+  if (event->type() == QEvent::MouseButtonPress) keyboardInUse_ = false;
+  if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut || event->type() == QEvent::KeyPress) {
+    update();
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+std::vector<DrawnItem> CAgreementDlg::drawnItems() const {
+  const bool rtl = rightToLeftLayout();
+  std::vector<DrawnItem> items;
+  auto add = [&](DrawnItem::Kind kind, int id, const QString& name, const QRect& rect) {
+    DrawnItem item;
+    item.kind = kind;
+    item.id = id;
+    item.name = name;
+    item.rect = rect;
+    item.rightToLeft = rtl;
+    items.push_back(item);
+  };
+  add(DrawnItem::Kind::Text, 0, screen::text(3),
+      screen::textRect(screenFont(16, 400), 215, 10, screen::text(3), Align::Centre));
+  const QFont agreementFont = screenFont(14, 400);
+  for (int n = kAgreementFirstLine; n <= productVariant().tableLineCount; ++n) {
+    const QString line = screen::text(n);
+    if (line.trimmed().isEmpty()) continue;
+    add(DrawnItem::Kind::Text, n, line,
+        screen::textRect(agreementFont, rtl ? 418 : 12, 37 + 18 * (n - 66), line, rtl ? Align::Right : Align::Left));
+  }
+  add(DrawnItem::Kind::Button, kDrawnButtonId, screen::text(11), kContinueButton);
+  items.back().enabled = continueEnabled_;
+  return items;
+}
+
+void CAgreementDlg::pressDrawnItem(int id) {
+  if (id == kDrawnButtonId) pressContinue();
+}
+
+int CAgreementDlg::focusedDrawnItem() const { return hasFocus() ? kDrawnButtonId : -1; }
+
 void CAgreementDlg::keyPressEvent(QKeyEvent* event) {
+  keyboardInUse_ = true;
+  update();
+  if (event->key() == Qt::Key_Space && hasFocus() && !event->isAutoRepeat()) {
+    pressContinue();
+    return;
+  }
   // Enter ends the dialog without an answer, as Escape and the close box do.
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     reject();

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include "ui/drawn_items.h"
+
 class QRadioButton;
 
 // Written when Continue is released; read by the view after the dialog ends.
@@ -11,7 +13,7 @@ extern bool agreementAccepted;
 // Armed at each construction: the first Agree choice does not enable Continue.
 extern bool ignoreFirstAgree;
 
-class CAgreementDlg : public QDialog {
+class CAgreementDlg : public QDialog, public DrawnItemSource {
   Q_OBJECT
 
  public:
@@ -26,12 +28,20 @@ class CAgreementDlg : public QDialog {
   static constexpr QRect kButtonRepaint{170, 330, 80, 35};
   static constexpr QRect kTextBox{11, 37, 408, 263};
 
+  // What the dialog shows, for a screen reader: its heading, the agreement
+  // lines and Continue (the choices are real radio buttons).
+  std::vector<DrawnItem> drawnItems() const override;
+  void pressDrawnItem(int id) override;
+  int focusedDrawnItem() const override;
+
  protected:
   void showEvent(QShowEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void chooseAgree();
@@ -39,6 +49,9 @@ class CAgreementDlg : public QDialog {
   bool onAgreeLabel(const QPoint& point) const;
   bool onDisagreeLabel(const QPoint& point) const;
   static bool onContinue(const QPoint& point);
+  // Continue pressed and released: the choice is the answer.
+  void pressContinue();
+  QRect choiceOutline(const QRadioButton* radio) const;
 
   QRadioButton* agree_;
   QRadioButton* disagree_;
@@ -46,4 +59,6 @@ class CAgreementDlg : public QDialog {
   bool continuePressed_ = false;
   bool agreeLabelPressed_ = false;
   bool disagreeLabelPressed_ = false;
+  bool choosing_ = false;  // the dialog is setting the radios itself
+  bool keyboardInUse_ = false;  // the focus frame shows: a key was pressed since the last click
 };

@@ -4,7 +4,9 @@
 
 #include <QDialog>
 
-class CCloseDlg : public QDialog {
+#include "ui/drawn_items.h"
+
+class CCloseDlg : public QDialog, public DrawnItemSource {
   Q_OBJECT
 
  public:
@@ -16,13 +18,21 @@ class CCloseDlg : public QDialog {
   static constexpr QRect kButton{143, 90, 75, 23};
   static constexpr QRect kRepaint{140, 85, 80, 30};
 
+  // Its three lines and Cancel, for a screen reader.
+  std::vector<DrawnItem> drawnItems() const override;
+  void pressDrawnItem(int id) override;
+  int focusedDrawnItem() const override;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   static bool onButton(const QPoint& point);
   bool pressed_ = false;
+  bool keyboardInUse_ = false;  // the focus frame shows: Tab was pressed
 };

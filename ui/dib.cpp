@@ -148,6 +148,9 @@ QImage CDib::toImage() const {
 bool CDib::drawAt(QPainter& painter, int x, int y, int w, int h) const {
   if (empty()) return false;
   if (converted_.isNull()) converted_ = toImage();
+  // Rows the header's image size does not cover, or more pixels than the
+  // toolkit allocates: nothing is drawn, and the caller is told so.
+  if (converted_.isNull()) return false;
   // Colour-on-colour stretching drops lines instead of blending them.
   const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);

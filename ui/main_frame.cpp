@@ -44,24 +44,18 @@ CMainFrame::CMainFrame(const ViewOptions& options, QWidget* parent)
   }
   view_->setStatusPanes(panes_[0], panes_[1], panes_[2]);
   setFixedSize(kFrameWidth, kViewHeight + bar->sizeHint().height());
-}
-
-void CMainFrame::changeEvent(QEvent* event) {
-  QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !placed_) place();
+  place();
 }
 
 void CMainFrame::place() {
-  // Centred on the screen, by the decorations' size known once the window is shown.
-  placed_ = true;
+  // Centred on the screen before the window is first shown, so that it never
+  // moves under the owner's pointer (a move after the first activation made
+  // the first click land on a window that was leaving). The title bar's
+  // height is not known yet: the window stands that much lower than centred.
   const QScreen* display = screen();
   if (display == nullptr) return;
   const QRect area = display->geometry();
-  const int decorationsHigh = frameGeometry().height() - geometry().height();
-  const int bordersWide = frameGeometry().width() - geometry().width();
-  const int statusHigh = statusBar()->height();
-  setFixedSize(kFrameWidth - bordersWide, kViewHeight + statusHigh);
-  move(area.x() + area.width() / 2 - 225, area.y() + area.height() / 2 - decorationsHigh - 216);
+  move(area.x() + area.width() / 2 - 225, area.y() + area.height() / 2 - 216);
 }
 
 namespace {

@@ -24,14 +24,13 @@ class CMainFrame : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void changeEvent(QEvent* event) override;
 
  private:
+  // Centres the frame on its screen, once, before it is first shown.
   void place();
 
   CR05View* view_;
   QLabel* panes_[3];
-  bool placed_ = false;
 };
 
 // The answer to the desktop's question whether the session may end: in a

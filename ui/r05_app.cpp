@@ -5,6 +5,9 @@
 CR05App::CR05App(int& argc, char** argv) : QApplication(argc, argv), anotherInstance_(!guard_.claim()) {
   setOrganizationName("Quorvex");
   setApplicationName("UpdateTool");
+  // The shell finds the icon and name by the desktop entry's file name,
+  // also on Wayland, where no window class names the program.
+  setDesktopFileName("updatetool");
   connect(this, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
     if (!sessionMayEnd(frame_.get(), manager.allowsInteraction())) manager.cancel();
     manager.release();

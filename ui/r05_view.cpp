@@ -1,6 +1,10 @@
 #include "ui/r05_view.h"
 
+#include <QAccessible>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMouseEvent>
@@ -8,6 +12,7 @@
 #include <QProgressBar>
 #include <QShortcut>
 
+#include <algorithm>
 #include <cmath>
 
 #include "doralex/doralex.h"
@@ -27,7 +32,9 @@
 #include "ui/bitmap_resources.h"
 #include "texts/language_state.h"
 #include "ui/language_list.h"
+#include "ui/screen_lines.h"
 #include "ui/screen_painting.h"
+#include "ui/view_accessibility.h"
 
 using screen::Align;
 
@@ -68,6 +75,50 @@ Buttons buttonsOf(int step) {
     case StepManualStart: return Buttons::Pair;
     default: return Buttons::None;
   }
+}
+
+using ButtonSlot = CR05View::ButtonSlot;
+
+// The buttons of a step in Tab order.
+std::vector<ButtonSlot> slotsOf(int step) {
+  switch (buttonsOf(step)) {
+    case Buttons::Single: return {ButtonSlot::Single};
+    case Buttons::Pair: return {ButtonSlot::Left, ButtonSlot::Right};
+    case Buttons::None: break;
+  }
+  return {};
+}
+
+bool shows(int step, ButtonSlot slot) {
+  const std::vector<ButtonSlot> buttonSlots = slotsOf(step);
+  return std::find(buttonSlots.begin(), buttonSlots.end(), slot) != buttonSlots.end();
+}
+
+QRect fillOf(ButtonSlot slot) {
+  switch (slot) {
+    case ButtonSlot::Left: return CR05View::kLeftFill;
+    case ButtonSlot::Right: return CR05View::kRightFill;
+    case ButtonSlot::Single: break;
+  }
+  return CR05View::kSingleFill;
+}
+
+// The text line of a button's label.
+int labelOf(int step, ButtonSlot slot) {
+  if (slot == ButtonSlot::Right) return 12;
+  return step == StepLanguage ? 10 : 11;
+}
+
+// The percentage sits between the bar's end and the logo; "100%" in the body
+// font runs against the logo in some faces, so the font is made as much
+// smaller as it takes for it to stand clear of both.
+QFont percentFont() {
+  const int room = CR05View::kPercentRoom.width();
+  for (int height = kBodyHeight; height > 8; --height) {
+    const QFont font = screenFont(height, 400);
+    if (QFontMetrics(font).horizontalAdvance(QStringLiteral("100%")) <= room) return font;
+  }
+  return screenFont(8, 400);
 }
 
 bool showsPercent(int step) {
@@ -119,6 +170,10 @@ CR05View::CR05View(const ViewOptions& options, QWidget* parent)
     shortcut->setContext(Qt::WindowShortcut);
     connect(shortcut, &QShortcut::activated, this, &CR05View::onEnterKey);
   }
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WindowShortcut);
+  connect(escape, &QShortcut::activated, this, &CR05View::onEscapeKey);
+  installDrawnAccessibility();
   connect(&timer_, &QTimer::timeout, this, &CR05View::onTimerTick);
 }
 
@@ -217,9 +272,20 @@ void CR05View::repaintView() {
     default: break;
   }
   readyPercentShown_ = false;
+  if (focusStep_ != step) {
+    // A new screen: the focus starts on its first button.
+    const std::vector<ButtonSlot> buttonSlots = slotsOf(step);
+    if (!buttonSlots.empty()) focusSlot_ = buttonSlots.front();
+    focusStep_ = step;
+    if (!buttonSlots.empty() && hasFocus()) announceDrawnFocus(this, focusedDrawnItem());
+  }
+  // Named anew only when the name changes: each naming is announced.
+  const QString listName = screen::text(step == StepManualStart ? 60 : 2);
+  if (choiceList_->accessibleName() != listName) choiceList_->setAccessibleName(listName);
   updateStatusPanes();
   session_.follow(step);
   update();
+  announceScreen();
 }
 
 void CR05View::updateStatusPanes() {
@@ -256,51 +322,16 @@ void CR05View::paintEvent(QPaintEvent*) {
 }
 
 void CR05View::paintStep(QPainter& painter, int step) {
-  auto lines = [&](int x, std::initializer_list<std::pair<int, int>> rows) {
-    for (const auto& [n, y] : rows) drawText(painter, x, y, screen::text(n));
-  };
-  const std::string error1 = errorLine1();
-  const bool error = !error1.empty();
-  auto errorLines = [&] {
-    drawText(painter, 220, 300, screen::fromCodePage(error1));
-    drawText(painter, 220, 320, screen::fromCodePage(errorLine2()));
-  };
-  const bool rtl = rightToLeftLayout();
   if (showsPercent(step) || (step == StepReady && readyPercentShown_)) paintPercent(painter);
-  if (step == StepLookingForMobile) {
-    lines(220, {{23, 320}});
-    drawText(painter, 220, 340, screen::fromCodePage(portCountLine(rtl)));
-    drawText(painter, 220, 360, screen::fromCodePage(checkingPortLine(rtl)));
-    return;
-  }
-  if (error) {
-    errorLines();
-    return;
-  }
-  switch (step) {
-    case StepInitialisation:
-    case StepManualPreCheck: lines(220, {{15, 320}, {16, 340}, {17, 360}}); break;
-    case StepLanguage: lines(110, {{2, 320}}); break;
-    case StepConnect: lines(130, {{18, 300}, {19, 320}, {20, 340}, {21, 360}, {22, 380}}); break;
-    case StepMobileFound:
-      drawText(painter, 220, 320, screen::fromCodePage(phoneFoundLine(rtl)));
-      lines(220, {{27, 340}, {28, 360}});
-      break;
-    case StepEraseFlash: lines(220, {{29, 320}, {30, 340}, {31, 360}}); break;
-    case StepTransferSW: lines(220, {{32, 320}, {33, 340}, {34, 360}}); break;
-    case StepTestSW: lines(220, {{35, 320}, {36, 340}, {37, 360}}); break;
-    case StepReady: lines(110, {{38, 320}, {39, 340}, {40, 360}}); break;
-    case StepNoMobileFound: lines(110, {{56, 300}, {57, 320}, {58, 340}, {59, 360}}); break;
-    case StepManualStart: lines(110, {{60, 300}, {61, 320}, {62, 340}, {63, 360}}); break;
-    case StepManualOnOff: lines(220, {{64, 340}, {65, 360}}); break;
-    default: break;
-  }
+  for (const ScreenLine& line : screenLines(step)) drawText(painter, line.x, line.y, line.text);
 }
 
 void CR05View::paintPercent(QPainter& painter) {
   const QString text = QString::number(shownPercent_) + "%";
   painter.setPen(Qt::black);
+  painter.setFont(percentFont());
   percentRect_ = screen::drawTextAt(painter, kPercentPoint.x(), kPercentPoint.y(), text, Align::Centre);
+  painter.setFont(screenFont(kBodyHeight, 400));
 }
 
 void CR05View::paintButtons(QPainter& painter, int step) {
@@ -319,6 +350,12 @@ void CR05View::paintButtons(QPainter& painter, int step) {
     button(kLeftFill, continuePressed_, 11);
     button(kRightFill, exitPressed_, 12);
   }
+  const std::optional<ButtonSlot> focused = focusedButton();
+  if (focused && keyboardInUse_) {
+    // Two pixels wide, a pixel clear of the button's outer frame.
+    const QRect fill = fillOf(*focused);
+    screen::drawFocusFrame(painter, fill.adjusted(-5, -5, 5, 5));
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -326,6 +363,11 @@ void CR05View::paintButtons(QPainter& painter, int step) {
 
 void CR05View::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
+  // The focus frame is for the keyboard: a click puts it away, as it was.
+  if (keyboardInUse_) {
+    keyboardInUse_ = false;
+    update(kFocusArea);
+  }
   const QPoint p = event->position().toPoint();
   if (!inRange(p.y(), 324, 366)) return;
   const int step = UpdateStep.load(std::memory_order_relaxed);
@@ -340,40 +382,60 @@ void CR05View::mousePressEvent(QMouseEvent* event) {
   if (set) update(kButtonArea);
 }
 
+std::optional<ButtonSlot> CR05View::pressedButtonAt(const QPoint& p) const {
+  if (!inRange(p.y(), 324, 366)) return std::nullopt;
+  const int step = UpdateStep.load(std::memory_order_relaxed);
+  switch (buttonsOf(step)) {
+    case Buttons::Single:
+      if (inRange(p.x(), 300, 380) && (step == StepLanguage ? startPressed_ : continuePressed_)) {
+        return ButtonSlot::Single;
+      }
+      break;
+    case Buttons::Pair:
+      if (inRange(p.x(), 251, 331) && continuePressed_) return ButtonSlot::Left;
+      if (inRange(p.x(), 346, 426) && exitPressed_) return ButtonSlot::Right;
+      break;
+    case Buttons::None: break;
+  }
+  return std::nullopt;
+}
+
 void CR05View::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
-  const QPoint p = event->position().toPoint();
-  auto step = [] { return UpdateStep.load(std::memory_order_relaxed); };
-  const bool single = inRange(p.x(), 300, 380);
-  const bool left = inRange(p.x(), 251, 331);
-  const bool right = inRange(p.x(), 346, 426);
-  if (inRange(p.y(), 324, 366)) {
-    if (step() == StepLanguage && single && startPressed_) {
-      if (!switchLanguage(choiceList_) && traceEnabled()) traceLine("Error on Combo Box select");
-      if (runAgreement()) onAgreementAccepted();
-    }
-    if (step() == StepConnect && single && continuePressed_) startSearch();
-    if (step() == StepReady && single && continuePressed_) postClose();
-    if (step() == StepManualStart) {
-      if (left && continuePressed_) {
-        startManualStart();
-      } else if (right && exitPressed_) {
-        dlx::ReleaseXbiContainer();
-        postClose();
-      }
-    }
-    if (step() == StepNoMobileFound) {
-      if (left && continuePressed_) {
-        offerManualStart();
-      } else if (right && exitPressed_) {
-        dlx::ReleaseXbiContainer();
-        postClose();
-      }
-    }
-  }
+  if (const std::optional<ButtonSlot> slot = pressedButtonAt(event->position().toPoint())) pressButton(*slot);
   if (startPressed_ || continuePressed_ || exitPressed_) {
     startPressed_ = continuePressed_ = exitPressed_ = false;
     update(kButtonArea);
+  }
+}
+
+void CR05View::pressButton(ButtonSlot slot) {
+  const int step = UpdateStep.load(std::memory_order_relaxed);
+  // A press from the keyboard or a screen reader may come for a button the
+  // screen no longer shows.
+  if (!shows(step, slot)) return;
+  switch (step) {
+    case StepLanguage:
+      if (!switchLanguage(choiceList_) && traceEnabled()) traceLine("Error on Combo Box select");
+      // The screen behind the agreement, and the one it falls back to when
+      // the agreement is not given, speak the language just chosen.
+      repaintView();
+      if (runAgreement()) onAgreementAccepted();
+      break;
+    case StepConnect: startSearch(); break;
+    case StepReady: postClose(); break;
+    case StepManualStart:
+    case StepNoMobileFound:
+      if (slot == ButtonSlot::Right) {
+        dlx::ReleaseXbiContainer();
+        postClose();
+      } else if (step == StepManualStart) {
+        startManualStart();
+      } else {
+        offerManualStart();
+      }
+      break;
+    default: break;
   }
 }
 
@@ -413,6 +475,145 @@ void CR05View::onEnterKey() {
   } else if (step == StepReady) {
     postClose();
   }
+}
+
+void CR05View::onEscapeKey() {
+  // Exit, by the same path as its button, where the screen has one.
+  if (shows(UpdateStep.load(std::memory_order_relaxed), ButtonSlot::Right)) pressButton(ButtonSlot::Right);
+}
+
+std::optional<ButtonSlot> CR05View::focusedButton() const {
+  const int step = UpdateStep.load(std::memory_order_relaxed);
+  if (!hasFocus() || focusStep_ != step || !shows(step, focusSlot_)) return std::nullopt;
+  return focusSlot_;
+}
+
+void CR05View::focusButton(ButtonSlot slot) {
+  focusSlot_ = slot;
+  focusStep_ = UpdateStep.load(std::memory_order_relaxed);
+  setFocus(Qt::TabFocusReason);
+  update(kFocusArea);
+  announceDrawnFocus(this, focusedDrawnItem());
+}
+
+void CR05View::keyPressEvent(QKeyEvent* event) {
+  showKeyboardFocus();
+  const std::optional<ButtonSlot> focused = focusedButton();
+  if (event->key() == Qt::Key_Space && !event->isAutoRepeat() && focused) {
+    pressButton(*focused);
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void CR05View::showKeyboardFocus() {
+  if (keyboardInUse_) return;
+  keyboardInUse_ = true;
+  update(kFocusArea);
+}
+
+void CR05View::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) showKeyboardFocus();
+  update(kFocusArea);
+  announceDrawnFocus(this, focusedDrawnItem());
+}
+
+void CR05View::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update(kFocusArea);
+}
+
+bool CR05View::focusNextPrevChild(bool next) {
+  // The screen's stops: the list where it is shown, then its buttons.
+  const int step = UpdateStep.load(std::memory_order_relaxed);
+  std::vector<std::optional<ButtonSlot>> stops;
+  if (choiceList_->isVisible()) stops.push_back(std::nullopt);
+  for (const ButtonSlot slot : slotsOf(step)) stops.push_back(slot);
+  showKeyboardFocus();
+  if (stops.empty()) return true;
+  int current = -1;
+  for (int i = 0; i < static_cast<int>(stops.size()); ++i) {
+    const bool here = stops[i] ? focusedButton() == stops[i] : choiceList_->hasFocus();
+    if (here) current = i;
+  }
+  const int count = static_cast<int>(stops.size());
+  const int target = current < 0 ? (next ? 0 : count - 1) : (current + (next ? 1 : count - 1)) % count;
+  if (stops[target]) {
+    focusButton(*stops[target]);
+  } else {
+    choiceList_->setFocus(Qt::TabFocusReason);
+  }
+  return true;
+}
+
+std::vector<DrawnItem> CR05View::drawnItems() const {
+  const int step = UpdateStep.load(std::memory_order_relaxed);
+  const bool rtl = rightToLeftLayout();
+  std::vector<DrawnItem> items;
+  const QFont body = screenFont(kBodyHeight, 400);
+  auto textItem = [&](const QString& text, int x, int y, const QFont& font) {
+    DrawnItem item;
+    item.id = static_cast<int>(items.size());
+    item.name = text;
+    item.rect = screen::textRect(font, x, y, text, Align::Centre, kScreenWidth);
+    item.rightToLeft = rtl;
+    items.push_back(item);
+  };
+  textItem(screen::text(1), productVariant().titleX, productVariant().titleY, screenFont(kTitleHeight, 700));
+  bool error = false;
+  const std::vector<ScreenLine> lines = screenLines(step, &error);
+  if (error) {
+    // The failure is read out as one alert when it appears.
+    DrawnItem alert;
+    alert.kind = DrawnItem::Kind::Alert;
+    alert.id = kDrawnAlertId;
+    for (const ScreenLine& line : lines) {
+      if (line.text.isEmpty()) continue;
+      if (!alert.name.isEmpty()) alert.name += ' ';
+      alert.name += line.text;
+      alert.rect = alert.rect.united(screen::textRect(body, line.x, line.y, line.text, Align::Centre, kScreenWidth));
+    }
+    alert.rightToLeft = rtl;
+    items.push_back(alert);
+  } else {
+    for (const ScreenLine& line : lines) {
+      if (!line.text.trimmed().isEmpty()) textItem(line.text, line.x, line.y, body);
+    }
+  }
+  for (const ButtonSlot slot : slotsOf(step)) {
+    DrawnItem button;
+    button.kind = DrawnItem::Kind::Button;
+    button.id = kDrawnButtonId + static_cast<int>(slot);
+    button.name = screen::text(labelOf(step, slot));
+    button.rect = fillOf(slot);
+    button.rightToLeft = rtl;
+    items.push_back(button);
+  }
+  return items;
+}
+
+void CR05View::pressDrawnItem(int id) {
+  const int slot = id - kDrawnButtonId;
+  if (slot < 0 || slot > static_cast<int>(ButtonSlot::Right)) return;
+  pressButton(static_cast<ButtonSlot>(slot));
+}
+
+int CR05View::focusedDrawnItem() const {
+  const std::optional<ButtonSlot> focused = focusedButton();
+  return focused ? kDrawnButtonId + static_cast<int>(*focused) : -1;
+}
+
+void CR05View::announceScreen() {
+  std::vector<DrawnItem> items = drawnItems();
+  if (items.size() == announced_.size() &&
+      std::equal(items.begin(), items.end(), announced_.begin(), [](const DrawnItem& a, const DrawnItem& b) {
+        return a.id == b.id && a.name == b.name && a.kind == b.kind && a.enabled == b.enabled;
+      })) {
+    return;
+  }
+  announceDrawnChanges(this, announced_, items);
+  announced_ = std::move(items);
 }
 
 bool CR05View::runAgreement() {
@@ -469,6 +670,9 @@ void CR05View::onHostNotify(uintptr_t wParam, intptr_t lParam) {
   const bool initialisationFailed = wParam == productVariant().initialisationFailedCode;
   if (initialisationFailed || wParam >= 3) runStatus_ = runExitStatus(wParam, lParam);
   repaintView();
+  // The reset of the bar: after the repaint, which would set it again from
+  // the percentage it resets.
+  if (wParam == 2) progressBar_->setValue(0);
   // A signal that came while the phone was being changed: the outcome is
   // shown, and the program ends without waiting for Continue.
   if (endingSignalDue()) emit endRequested(runStatus_);
@@ -483,7 +687,7 @@ void CR05View::onTimerTick() {
     const QRect before = percentRect_;
     shownPercent_ = number;
     const QString text = QString::number(number) + "%";
-    const QRect after = screen::textRect(screenFont(kBodyHeight, 400), kPercentPoint.x(), kPercentPoint.y(), text,
+    const QRect after = screen::textRect(percentFont(), kPercentPoint.x(), kPercentPoint.y(), text,
                                          Align::Centre);
     update(before.united(after));
   };

@@ -8,10 +8,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "host/session_guard.h"
 #include "ui/dib.h"
+#include "ui/drawn_items.h"
 #include "ui/host_link.h"
 
 class QComboBox;
@@ -23,7 +26,7 @@ struct ViewOptions {
   bool runInitialisation = true;  // false: the first show starts no initialisation thread
 };
 
-class CR05View : public QWidget {
+class CR05View : public QWidget, public DrawnItemSource {
   Q_OBJECT
 
  public:
@@ -39,6 +42,21 @@ class CR05View : public QWidget {
   void onTimerTick();
   // The Enter key (the hidden default button).
   void onEnterKey();
+  // The Escape key: Exit on the screens that have it.
+  void onEscapeKey();
+
+  // The drawn buttons' places; a screen shows the single one or the pair.
+  enum class ButtonSlot { Single = 0, Left = 1, Right = 2 };
+  // What releasing the mouse on the slot's pressed button does, on the
+  // current screen; also the keyboard's and a screen reader's press.
+  void pressButton(ButtonSlot slot);
+  // The drawn button with the keyboard focus, when the view has it.
+  std::optional<ButtonSlot> focusedButton() const;
+
+  // What the screen shows, for a screen reader.
+  std::vector<DrawnItem> drawnItems() const override;
+  void pressDrawnItem(int id) override;
+  int focusedDrawnItem() const override;
   // Puts the widgets and the shown number in the state of the current step,
   // then repaints the whole view.
   void repaintView();
@@ -49,6 +67,10 @@ class CR05View : public QWidget {
   static constexpr QRect kRightFill{348, 326, 76, 38};
   static constexpr QRect kButtonArea{250, 320, 180, 50};
   static constexpr QPoint kPercentPoint{332, 400};
+  // Between the bar (to x 314) and the logo (from x 350), a pixel clear of each.
+  static constexpr QRect kPercentRoom{316, 400, 33, 20};
+  // Around every button with its focus frame.
+  static constexpr QRect kFocusArea{245, 318, 190, 54};
 
   // For the tests and the window's own checks.
   QProgressBar* progressBar() const { return progressBar_; }
@@ -79,6 +101,10 @@ class CR05View : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   void firstShow();
@@ -90,6 +116,14 @@ class CR05View : public QWidget {
   void paintStep(QPainter& painter, int step);
   void paintButtons(QPainter& painter, int step);
   void paintPercent(QPainter& painter);
+  // The slot of the pressed button under a release at `point`.
+  std::optional<ButtonSlot> pressedButtonAt(const QPoint& point) const;
+  // Moves the keyboard focus to the drawn button `slot`.
+  void focusButton(ButtonSlot slot);
+  // The keyboard is in use: the focus frame shows until the next click.
+  void showKeyboardFocus();
+  // Tells a screen reader what the repainted screen shows now.
+  void announceScreen();
   void updateStatusPanes();
 
   // The owner's actions.
@@ -116,6 +150,10 @@ class CR05View : public QWidget {
   bool continuePressed_ = false;
   bool exitPressed_ = false;
   int pressStep_ = -1;  // the step the last button press happened in
+  ButtonSlot focusSlot_ = ButtonSlot::Single;  // the focused button of the screen
+  int focusStep_ = -1;                         // the step focusSlot_ was chosen for
+  std::vector<DrawnItem> announced_;           // what a screen reader was told last
+  bool keyboardInUse_ = false;                 // the focus frame shows: keys moved or pressed since the last click
   bool blinkOn_ = false;
   bool shown_ = false;
   int shownPercent_ = 0;

@@ -71,4 +71,10 @@ void drawButtonFrames(QPainter& painter, int x, int y, int cx, int cy, bool pres
   }
 }
 
+void drawFocusFrame(QPainter& painter, const QRect& outline) {
+  draw3dRect(painter, outline.x(), outline.y(), outline.width(), outline.height(), Qt::black, Qt::black);
+  draw3dRect(painter, outline.x() + 1, outline.y() + 1, outline.width() - 2, outline.height() - 2, Qt::black,
+             Qt::black);
+}
+
 }  // namespace screen

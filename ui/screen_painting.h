@@ -42,4 +42,8 @@ void draw3dRect(QPainter& painter, int x, int y, int cx, int cy, const QColor& t
 // one at (x, y) of cx x cy, the inner one a pixel inside it.
 void drawButtonFrames(QPainter& painter, int x, int y, int cx, int cy, bool pressed);
 
+// The keyboard focus mark: a black frame two pixels wide along the inside
+// of `outline`, drawn around a control and clear of its fill.
+void drawFocusFrame(QPainter& painter, const QRect& outline);
+
 }  // namespace screen

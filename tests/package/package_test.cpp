@@ -135,6 +135,18 @@ TEST(DebianPackage, InstallsIntoAScratchRootAndTheInstalledProgramUpdatesAPhone)
                                    "128x128/apps/" + icon + ".png"}) {
     EXPECT_TRUE(fs::exists(root + "/usr/share/icons/hicolor/" + place)) << place;
   }
+  // The software centres' listing: installed, pointing at the desktop entry, and valid.
+  const std::string metainfo = root + "/usr/share/metainfo/invalid.example.updatetool.metainfo.xml";
+  EXPECT_THAT(ReadFile(metainfo), HasSubstr("<launchable type=\"desktop-id\">updatetool.desktop</launchable>"));
+  if (fs::exists("/usr/bin/appstreamcli")) {
+    const auto [valid, report] = RunTool("/usr/bin/appstreamcli", {"validate", "--no-net", metainfo}, scratch.path());
+    EXPECT_EQ(valid, 0) << report;
+  }
+  // Qt's Wayland platform comes with the package.
+  const auto [fielded, depends] = RunTool("/usr/bin/dpkg-deb", {"--field", package, "Depends"}, scratch.path());
+  EXPECT_EQ(fielded, 0);
+  EXPECT_THAT(depends, HasSubstr("qt6-wayland"));
+
   for (const char* file : {"man/man1/UpdateTool.1.gz", "doc/updatetool/copyright", "doc/updatetool/changelog.gz",
                            "doc/updatetool/README.Debian", "doc/updatetool/examples/bench-example.sh"}) {
     EXPECT_TRUE(fs::exists(root + "/usr/share/" + file)) << file;

@@ -29,6 +29,10 @@ namespace {
 //   title, centred at x=302, 20 bold       from x=164 to the right edge: 276
 //   "Please wait...", centred at x=220     between the left edge and the logo at x=350: 260
 //   drawn buttons (76-pixel face; the dialogs' buttons 73)  76 / 73
+//   the refusal dialog's Cancel (line 13) is measured at 14 pixels, the em
+//     its 16-high character cell has on screen: at 16 "Abbrechen", which
+//     fits its face there, was measured too wide (the window's own test
+//     checks the drawn label)
 //   refusal dialog (360 wide), centred at x=180            360
 //   agreement dialog title, centred at x=215 in 438        430
 //   "Agree" label: from x=30 to the Disagree radio at 210; right to left
@@ -50,7 +54,7 @@ struct LinePlace {
 constexpr LinePlace kPlaces[] = {
     {1, 1, 20, true, 276},   {2, 2, 16, false, 220, "", "", true},   {3, 3, 16, false, 430},   {4, 4, 16, false, 175},
     {5, 5, 16, false, 205},  {6, 8, 16, false, 360},   {10, 10, 16, false, 76},  {11, 11, 16, false, 73},
-    {12, 12, 16, false, 76}, {13, 13, 16, false, 73},  {14, 14, 16, false, 260}, {16, 16, 16, false, 430},
+    {12, 12, 16, false, 76}, {13, 13, 14, false, 73},  {14, 14, 16, false, 260}, {16, 16, 16, false, 430},
     {18, 22, 16, false, 260}, {23, 23, 16, false, 430}, {24, 24, 16, false, 430, " 12 "},
     {25, 25, 16, false, 430, " ", " 12 "},              {26, 26, 16, false, 430, "", " COM12 "},
     {27, 37, 16, false, 430}, {38, 40, 16, false, 220, "", "", true}, {41, 55, 16, false, 430}, {56, 63, 16, false, 220, "", "", true},

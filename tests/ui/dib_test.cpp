@@ -56,6 +56,19 @@ TEST_F(Dib, AnEmptyObjectDrawsNothingAndHasNoSize) {
   EXPECT_EQ(canvas.pixel(1, 1), qRgb(255, 255, 255));
 }
 
+TEST_F(Dib, ABitmapWhoseImageSizeCoversTooFewRowsDrawsNothingAndSaysSo) {
+  // Four rows of 12 bytes, but the header's image size holds 16 bytes.
+  const std::vector<uint8_t> packed = Packed(4, 4, 24, 16, 0, 0, 12 * 4);
+  CDib dib;
+  ASSERT_TRUE(dib.AttachMemory(packed.data(), packed.size()));
+  QImage canvas(4, 4, QImage::Format_RGB32);
+  canvas.fill(Qt::white);
+  QPainter painter(&canvas);
+  EXPECT_FALSE(dib.drawAt(painter, 0, 0, 4, 4));
+  painter.end();
+  EXPECT_EQ(canvas.pixel(1, 1), qRgb(255, 255, 255));
+}
+
 TEST_F(Dib, TwentyFourBitRowsArePaddedToFourBytes) {
   const std::vector<uint8_t> packed = Packed(90, 3, 24, 0, 0, 0, 272 * 3);
   CDib dib;

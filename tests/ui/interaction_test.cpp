@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScreen>
 
 #include <fstream>
 #include <sstream>
@@ -97,10 +98,11 @@ TEST_F(Interaction, StartThenAgreeLabelThenContinueShowsTheConnectScreen) {
     openedClean = !agreement->agreeRadio()->isChecked() && !agreement->disagreeRadio()->isChecked();
     greyedAtFirst = !agreement->continueEnabled();
     agreement->grab().save(QString::fromStdString(uitest::ScreenshotPath("dialog_Agreement")));
-    // The first Agree is ignored on the press; the release on the label enables Continue.
+    // The ignored first Agree went with the focus the dialog opened with:
+    // the press on the label already enables Continue.
     Press(agreement, kAgreeLabel);
     EXPECT_TRUE(agreement->agreeRadio()->isChecked());
-    EXPECT_FALSE(agreement->continueEnabled());
+    EXPECT_TRUE(agreement->continueEnabled());
     Release(agreement, kAgreeLabel);
     EXPECT_TRUE(agreement->continueEnabled());
     agreement->grab().save(QString::fromStdString(uitest::ScreenshotPath("dialog_Agreement_agreed")));
@@ -211,8 +213,13 @@ class Notification : public uitest::ViewTest, public ::testing::WithParamInterfa
 TEST_P(Notification, ChangesTheStepByTheTable) {
   const NotificationCase& c = GetParam();
   ShowAt(c.stepBefore);
+  progressPercent.store(40.0f);
+  view()->progressBar()->setValue(40);
   view()->onHostNotify(c.wParam, c.lParam);
   EXPECT_EQ(UpdateStep.load(), c.stepAfter);
+  if (c.wParam == 2) {
+    EXPECT_EQ(view()->progressBar()->value(), 0) << "the bar is set to 0";
+  }
   EXPECT_FALSE(view()->timer().isActive()) << "every notification stops the timer";
   EXPECT_EQ(errorLine1(), c.defaultError ? "Default Error" : "");
   if (c.defaultError) Shot("screen_Ready_DefaultError");
@@ -408,6 +415,37 @@ TEST(InstanceGuardTest, ASecondInstanceRaisesTheFirstAndGetsNoWindow) {
   InstanceGuard third;
   EXPECT_TRUE(third.claim());
   EXPECT_TRUE(third.held());
+}
+
+TEST_F(Interaction, TheFrameIsPlacedOnceBeforeItShowsAndStaysUnderTheFirstClick) {
+  CMainFrame frame(ViewOptions{"", false});
+  const QRect area = frame.screen()->geometry();
+  const QPoint centred(area.x() + area.width() / 2 - 225, area.y() + area.height() / 2 - 216);
+  EXPECT_EQ(frame.pos(), centred) << "placed before it is shown";
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  frame.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  Click(frame.view(), QPoint(10, 10));
+  QApplication::processEvents();
+  EXPECT_EQ(frame.pos(), centred) << "moved after it was shown";
+}
+
+TEST_F(Interaction, TheHundredPercentStandsClearOfTheBarAndTheLogo) {
+  ShowAt(StepReady);
+  view()->onTimerTick();  // the success tick draws 100%
+  ASSERT_EQ(view()->shownPercent(), 100);
+  const QImage image = Shot("screen_Ready_100_percent");
+  const QRect room = CR05View::kPercentRoom;
+  QRect text;
+  for (int y = room.top(); y < room.top() + 18; ++y) {
+    for (int x = room.left() - 1; x <= room.right() + 1; ++x) {
+      if (uitest::IsDark(image.pixel(x, y))) text = text.united(QRect(x, y, 1, 1));
+    }
+  }
+  ASSERT_FALSE(text.isEmpty()) << "no percentage drawn";
+  EXPECT_GE(text.left(), room.left()) << "runs into the bar";
+  EXPECT_LE(text.right(), room.right()) << "runs into the logo";
 }
 
 }  // namespace

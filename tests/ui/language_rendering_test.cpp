@@ -159,6 +159,11 @@ TEST_F(EveryLanguage, LanguageAgreementAndTransferScreensKeepTheirTextsInPlace) 
     }
     }
 
+    // The refusal dialog's Cancel inside its button's face (inner frame at 144, 73 wide).
+    const QRect cancel = screen::textRect(body, 180, 93, screen::text(13), Align::Centre);
+    EXPECT_GE(cancel.left(), 145) << "Cancel is wider than its button";
+    EXPECT_LE(cancel.right(), 215) << "Cancel is wider than its button";
+
     SetStep(StepTransferSW);
     const QImage transfer = Shot(name + "_transfer");
     ExpectInside(transfer, body, screen::text(32), 220, 320, Align::Centre, 0, 440, 440);
