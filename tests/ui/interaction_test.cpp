@@ -165,7 +165,7 @@ TEST_F(Interaction, EnterOnTheLanguageScreenStartsTheSearchAtOnce) {
   EXPECT_EQ(view()->timer().interval(), 750);
   EXPECT_TRUE(view()->progressBar()->isVisible());
   // With no port the worker reports that no phone answered.
-  QTRY_COMPARE_WITH_TIMEOUT(UpdateStep.load(), static_cast<int>(StepNoMobileFound), 20000);
+  UI_ASSERT_EVENTUALLY(UpdateStep.load() == static_cast<int>(StepNoMobileFound), 20000);
   EXPECT_FALSE(view()->timer().isActive());
 }
 
@@ -175,7 +175,7 @@ TEST_F(Interaction, EnterEndsTheProgramOnTheResultAndPortScreens) {
     bool closed = false;
     QObject::connect(view(), &CR05View::closeRequested, [&] { closed = true; });
     QTest::keyClick(view(), Qt::Key_Return);
-    QTRY_VERIFY(!frame_->isVisible());
+    UI_ASSERT_EVENTUALLY(!frame_->isVisible(), 5000);
     EXPECT_TRUE(closed);
     frame_.reset();
   }
@@ -399,15 +399,15 @@ TEST(InstanceGuardTest, ASecondInstanceRaisesTheFirstAndGetsNoWindow) {
   ASSERT_TRUE(app->InitInstance(ViewOptions{"", false}));
   CMainFrame* first = app->mainFrame();
   first->showMinimized();
-  QTRY_VERIFY(first->isMinimized());
+  UI_ASSERT_EVENTUALLY(first->isMinimized(), 5000);
 
   int raised = 0;
   QObject::connect(&app->instanceGuard(), &InstanceGuard::raiseRequested, [&] { ++raised; });
   InstanceGuard second;
   EXPECT_FALSE(second.claim()) << "the name is held by the first instance";
   EXPECT_FALSE(second.held());
-  QTRY_COMPARE(raised, 1);
-  QTRY_VERIFY(!first->isMinimized());
+  UI_ASSERT_EVENTUALLY(raised == 1, 5000);
+  UI_ASSERT_EVENTUALLY(!first->isMinimized(), 5000);
   EXPECT_TRUE(first->isVisible());
 
   // Once the first gives the name up (it is ending), a new start is the only instance.

@@ -98,12 +98,12 @@ TEST_F(R05Window, ScreensComeInR05OrderThroughAWholeUpdate) {
   Click(view(), kSingleButton);  // Start
   // The agreement started the initialisation (a quick one may have ended already).
   EXPECT_TRUE(UpdateStep.load() == StepInitialisation || UpdateStep.load() == StepConnect) << UpdateStep.load();
-  QTRY_VERIFY_WITH_TIMEOUT(UpdateStep.load() == StepConnect && !view()->timer().isActive(), kStepWaitMs);
+  UI_ASSERT_EVENTUALLY(UpdateStep.load() == StepConnect && !view()->timer().isActive(), kStepWaitMs);
   EXPECT_TRUE(softwareInfoKnown.load());
   ExpectR05Look(Shot("r05_screen_Connect"), true);
 
   Click(view(), kSingleButton);  // Continue
-  QTRY_VERIFY_WITH_TIMEOUT(UpdateStep.load() == StepReady && !view()->timer().isActive(), 4 * kStepWaitMs);
+  UI_ASSERT_EVENTUALLY(UpdateStep.load() == StepReady && !view()->timer().isActive(), 4 * kStepWaitMs);
   EXPECT_EQ(errorLine1(), "") << errorLine2();
   QTest::qWait(100);
   ExpectR05Look(Shot("r05_screen_Ready"), true);
@@ -135,7 +135,7 @@ TEST_F(R05Window, ClosingIsRefusedWhileItInitialisesAfterTheAgreement) {
     dialog->accept();
   });
   frame_->close();
-  QTRY_VERIFY(refused);
+  UI_ASSERT_EVENTUALLY(refused, 5000);
   EXPECT_TRUE(frame_->isVisible());
 }
 

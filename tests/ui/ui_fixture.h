@@ -25,6 +25,13 @@
 #include "ui/main_frame.h"
 #include "ui/screen_painting.h"
 
+// Handles events until `condition` holds, at most `ms`; otherwise the GoogleTest
+// test fails. (QTRY_* report their failures to QtTest only: inside GoogleTest
+// they end a test early, and it counts as passed.)
+#define UI_ASSERT_EVENTUALLY(condition, ms)                                        \
+  ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<bool>(condition); }, (ms))) \
+      << "never held within " << (ms) << " ms: " #condition
+
 class WindowEndingSignals;
 
 namespace uitest {

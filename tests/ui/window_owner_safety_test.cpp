@@ -48,7 +48,7 @@ class WindowOwner : public uitest::ViewTest {
   void StartSearch() {
     ShowAt(StepInitialisation, ViewOptions{UPDATETOOL_PROGRAM, true});
     uitest::EndingSignals().attach(frame_.get());
-    QTRY_VERIFY_WITH_TIMEOUT(UpdateStep.load() == StepLanguage, kStepWaitMs);
+    UI_ASSERT_EVENTUALLY(UpdateStep.load() == StepLanguage, kStepWaitMs);
     WhenDialogOpens([](QDialog* dialog) {
       Click(dialog, QPoint(50, 320));   // the word "Agree"
       Click(dialog, QPoint(210, 350));  // Continue
@@ -69,7 +69,7 @@ TEST_F(WindowOwner, ASignalWhileSearchingEndsTheRunAtOnce) {
   StartSearch();
   ASSERT_EQ(UpdateStep.load(), StepLookingForMobile);
   ASSERT_EQ(kill(getpid(), SIGINT), 0);
-  QTRY_VERIFY_WITH_TIMEOUT(EndStatus().has_value(), 5000);
+  UI_ASSERT_EVENTUALLY(EndStatus().has_value(), 5000);
   EXPECT_EQ(*EndStatus(), 31);
   view()->joinHostThread();
   phone->Stop();
@@ -92,14 +92,14 @@ TEST_P(WindowSignalWhileChanging, IsRefusedAndTheWindowEndsWithTheOutcome) {
   phonesim::Simulator* phone = Phone(row.manualStart ? R"({"initial_mode": "silent"})" : "{}");
   StartSearch();
   if (row.manualStart) {
-    QTRY_VERIFY_WITH_TIMEOUT(UpdateStep.load() == StepNoMobileFound, kStepWaitMs);
+    UI_ASSERT_EVENTUALLY(UpdateStep.load() == StepNoMobileFound, kStepWaitMs);
     Click(view(), kLeftButton);  // Continue: the port choice
     ASSERT_EQ(view()->choiceList()->currentText(), "COM1");
     Click(view(), kLeftButton);  // Continue: the manual start
     // The loader called; the screen still asks for the ON/OFF key.
     ASSERT_TRUE(phone->WaitForMode(phonesim::Mode::kLoader, kStepWaitMs));
   } else {
-    QTRY_VERIFY_WITH_TIMEOUT(UpdateStep.load() == StepTransferSW, 4 * kStepWaitMs);
+    UI_ASSERT_EVENTUALLY(UpdateStep.load() == StepTransferSW, 4 * kStepWaitMs);
   }
   ASSERT_EQ(kill(getpid(), row.signal), 0);
   // Closing the window is refused too while the phone is being changed.
@@ -110,7 +110,7 @@ TEST_P(WindowSignalWhileChanging, IsRefusedAndTheWindowEndsWithTheOutcome) {
   EXPECT_TRUE(frame_->isVisible());
 
   // The outcome is shown, and the window ends without waiting for Continue.
-  QTRY_VERIFY_WITH_TIMEOUT(EndStatus().has_value(), 4 * kStepWaitMs);
+  UI_ASSERT_EVENTUALLY(EndStatus().has_value(), 4 * kStepWaitMs);
   EXPECT_EQ(*EndStatus(), 0);
   EXPECT_EQ(UpdateStep.load(), StepReady);
   EXPECT_EQ(errorLine1(), "") << errorLine2();
@@ -153,7 +153,7 @@ TEST_F(WindowOwner, EnterOnThePortChoiceReleasesTheContainer) {
   ASSERT_EQ(dlx::ReadXbiContainer(&info, container.data(), static_cast<uint32_t>(container.size())), 1);
   ShowAt(StepManualStart);
   QTest::keyClick(view(), Qt::Key_Return);
-  QTRY_VERIFY(!frame_->isVisible());
+  UI_ASSERT_EVENTUALLY(!frame_->isVisible(), 5000);
   // Released: the library takes a container again.
   EXPECT_EQ(dlx::ReadXbiContainer(&info, container.data(), static_cast<uint32_t>(container.size())), 1);
   dlx::ReleaseXbiContainer();

@@ -47,7 +47,7 @@ TEST_F(WindowUpdate, ClicksThroughAWholeUpdateOfAHealthyPhone) {
   ShowAt(StepInitialisation, ViewOptions{UPDATETOOL_PROGRAM, true});
   WatchSteps("window_" + platform + "_");
   // The thread sets the step before it posts; the view acts on the notification.
-  QTRY_VERIFY_WITH_TIMEOUT(UpdateStep.load() == StepLanguage && view()->choiceList()->isVisible(), kStepWaitMs);
+  UI_ASSERT_EVENTUALLY(UpdateStep.load() == StepLanguage && view()->choiceList()->isVisible(), kStepWaitMs);
   EXPECT_EQ(view()->choiceList()->currentText(), "English");
 
   WhenDialogOpens([](QDialog* dialog) {
@@ -58,7 +58,7 @@ TEST_F(WindowUpdate, ClicksThroughAWholeUpdateOfAHealthyPhone) {
   ASSERT_EQ(UpdateStep.load(), StepConnect);
   QTest::qWait(50);
   Click(view(), QPoint(340, 345));  // Continue
-  QTRY_VERIFY_WITH_TIMEOUT(UpdateStep.load() == StepReady && !view()->timer().isActive(), 4 * kStepWaitMs);
+  UI_ASSERT_EVENTUALLY(UpdateStep.load() == StepReady && !view()->timer().isActive(), 4 * kStepWaitMs);
   EXPECT_EQ(errorLine1(), "") << errorLine2();
   QTest::qWait(100);
   Shot("window_" + platform + "_Ready_final");
@@ -71,7 +71,7 @@ TEST_F(WindowUpdate, ClicksThroughAWholeUpdateOfAHealthyPhone) {
 
   // Continue on the result ends the program.
   Click(view(), QPoint(340, 345));
-  QTRY_VERIFY(!frame_->isVisible());
+  UI_ASSERT_EVENTUALLY(!frame_->isVisible(), 5000);
 }
 
 }  // namespace
