@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "cli/step_names.h"
@@ -24,10 +25,13 @@ std::string isoTimeNow() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  char text[40];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
-  std::string iso(text);
-  if (iso.size() > 5) iso.insert(iso.size() - 2, ":");
+  char stamp[32] = {};
+  char zone[8] = {};  // "+0100"
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local);
+  std::strftime(zone, sizeof zone, "%z", &local);
+  if (std::strlen(zone) != 5) return stamp;  // no offset known: local time as it stands
+  char iso[48];
+  std::snprintf(iso, sizeof iso, "%s%.3s:%s", stamp, zone, zone + 3);
   return iso;
 }
 

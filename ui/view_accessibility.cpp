@@ -128,19 +128,19 @@ class DrawnWidgetInterface : public QAccessibleWidget {
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Name && role() == QAccessible::Pane) {
       // The panel is named by its title, the first drawn line.
-      const std::vector<DrawnItem> items = source()->drawnItems();
+      const std::vector<DrawnItem> items = drawnItems();
       if (!items.empty()) return items.front().name;
     }
     return QAccessibleWidget::text(t);
   }
 
   int childCount() const override {
-    return QAccessibleWidget::childCount() + static_cast<int>(source()->drawnItems().size());
+    return QAccessibleWidget::childCount() + static_cast<int>(drawnItems().size());
   }
 
   QAccessibleInterface* child(int index) const override {
     if (index < 0) return nullptr;
-    const std::vector<DrawnItem> items = source()->drawnItems();
+    const std::vector<DrawnItem> items = drawnItems();
     const int texts = textCount(items);
     const int widgets = QAccessibleWidget::childCount();
     if (index < texts) return drawnChild(items[index].id);
@@ -154,9 +154,9 @@ class DrawnWidgetInterface : public QAccessibleWidget {
     const auto* drawn = dynamic_cast<const DrawnItemInterface*>(child);
     if (drawn == nullptr) {
       const int index = QAccessibleWidget::indexOfChild(child);
-      return index < 0 ? -1 : index + textCount(source()->drawnItems());
+      return index < 0 ? -1 : index + textCount(drawnItems());
     }
-    const std::vector<DrawnItem> items = source()->drawnItems();
+    const std::vector<DrawnItem> items = drawnItems();
     const auto at = std::find_if(items.begin(), items.end(), [&](const DrawnItem& i) { return i.id == drawn->id(); });
     if (at == items.end()) return -1;
     const int position = static_cast<int>(at - items.begin());
@@ -165,14 +165,15 @@ class DrawnWidgetInterface : public QAccessibleWidget {
 
   QAccessibleInterface* childAt(int x, int y) const override {
     const QPoint local = widget()->mapFromGlobal(QPoint(x, y));
-    for (const DrawnItem& item : source()->drawnItems()) {
+    for (const DrawnItem& item : drawnItems()) {
       if (item.kind == DrawnItem::Kind::Button && item.rect.contains(local)) return drawnChild(item.id);
     }
     return QAccessibleWidget::childAt(x, y);
   }
 
   QAccessibleInterface* focusChild() const override {
-    const int focused = source()->focusedDrawnItem();
+    const DrawnItemSource* const shown = source();
+    const int focused = shown != nullptr ? shown->focusedDrawnItem() : -1;
     if (focused >= 0) return drawnChild(focused);
     return QAccessibleWidget::focusChild();
   }
@@ -187,6 +188,12 @@ class DrawnWidgetInterface : public QAccessibleWidget {
 
  private:
   DrawnItemSource* source() const { return sourceOf(object()); }
+
+  // Nothing drawn once the widget is gone (a reader may still hold this interface).
+  std::vector<DrawnItem> drawnItems() const {
+    const DrawnItemSource* const shown = source();
+    return shown != nullptr ? shown->drawnItems() : std::vector<DrawnItem>();
+  }
 
   static int textCount(const std::vector<DrawnItem>& items) {
     return static_cast<int>(std::count_if(items.begin(), items.end(),

@@ -174,7 +174,8 @@ void printText(const json& value, const std::string& indent) {
   std::size_t index = 0;
   for (auto it = value.begin(); it != value.end(); ++it, ++index) {
     const json& v = it.value();
-    std::string key = value.is_object() ? it.key() : "[" + std::to_string(index) + "]";
+    // Appended, not "[" + std::string&&, which GCC 12's optimiser misreads as an overlapping copy.
+    std::string key = value.is_object() ? it.key() : std::string("[").append(std::to_string(index)).append("]");
     if (v.is_structured() && !v.empty() &&
         (v.is_object() || v.front().is_structured())) {
       std::cout << indent << key << ":\n";
