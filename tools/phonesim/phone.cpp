@@ -100,8 +100,11 @@ void Phone::After(int ms, std::function<void()> fn) {
 
 void Phone::RunDueTimers() {
   while (!timers_.empty() && timers_.begin()->first <= Clock::now()) {
-    auto node = timers_.extract(timers_.begin());
-    if (node.mapped().first == epoch_) node.mapped().second();
+    // Taken out before it runs: the timer may set new ones.
+    const auto due = timers_.begin();
+    auto [epoch, fn] = std::move(due->second);
+    timers_.erase(due);
+    if (epoch == epoch_) fn();
   }
 }
 
