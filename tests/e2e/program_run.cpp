@@ -16,6 +16,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "spawn_attributes.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -69,16 +71,9 @@ ProgramRun::ProgramRun(const std::string& program, const std::vector<std::string
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   }
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-  // The test's own blocked signals must not be inherited.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-  if (posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), envp.data()) != 0) pid_ = -1;
+  const UnblockedSignalsAttributes attributes;
+  if (posix_spawn(&pid_, program.c_str(), &actions, attributes.get(), argv.data(), envp.data()) != 0) pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
   close(pipeFds[1]);
   if (terminalSlave >= 0) close(terminalSlave);
   outputFd_ = pipeFds[0];

@@ -9,6 +9,8 @@
 
 #include <thread>
 
+#include "spawn_attributes.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -39,17 +41,10 @@ int Spawn(const std::vector<std::string>& command, const std::string& display, s
   }
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   if (outputFd >= 0) posix_spawn_file_actions_adddup2(&actions, outputFd, outputFd);
-  // The test's own blocked signals must not be inherited.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  const UnblockedSignalsAttributes attributes;
   pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, attributes.get(), argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
   if (pipeFds[1] >= 0) close(pipeFds[1]);
   if (spawned != 0) {
     if (pipeFds[0] >= 0) close(pipeFds[0]);

@@ -8,11 +8,11 @@
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "bus_service.h"
 
 namespace platform {
 
@@ -23,28 +23,11 @@ class FakeLogind {
     int lockReadEnd = -1;
   };
 
-  FakeLogind() {
-    if (sd_bus_open_system(&bus_) < 0) return;
-    if (sd_bus_add_object_vtable(bus_, nullptr, "/org/freedesktop/login1",
-                                 "org.freedesktop.login1.Manager", kVtable, this) < 0) {
-      return;
-    }
-    if (sd_bus_request_name(bus_, "org.freedesktop.login1", 0) < 0) return;
-    ready_ = true;
-    serving_ = std::thread([this] {
-      while (!stop_) {
-        if (sd_bus_process(bus_, nullptr) > 0) continue;
-        sd_bus_wait(bus_, 20000);
-      }
-    });
-  }
   ~FakeLogind() {
-    stop_ = true;
-    if (serving_.joinable()) serving_.join();
-    sd_bus_flush_close_unref(bus_);
+    service_.stop();
     for (const Request& request : requests_) close(request.lockReadEnd);
   }
-  bool ready() const { return ready_; }
+  bool ready() const { return service_.ready(); }
   std::vector<Request> requests() {
     std::lock_guard lock(mutex_);
     return requests_;
@@ -72,12 +55,11 @@ class FakeLogind {
       SD_BUS_VTABLE_END,
   };
 
-  sd_bus* bus_ = nullptr;
-  bool ready_ = false;
-  std::atomic<bool> stop_{false};
-  std::thread serving_;
   std::mutex mutex_;
   std::vector<Request> requests_;
+  // Last: it serves only once the records above exist, and stops first.
+  BusService service_{"/org/freedesktop/login1", "org.freedesktop.login1.Manager", "org.freedesktop.login1",
+                      kVtable, this};
 };
 
 // True when the descriptor reports end of file (every write end closed)

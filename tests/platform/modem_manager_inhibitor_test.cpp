@@ -7,10 +7,9 @@
 #include <gtest/gtest.h>
 #include <systemd/sd-bus.h>
 
-#include <atomic>
 #include <mutex>
-#include <thread>
 
+#include "bus_service.h"
 #include "platform/serial_device_details.h"
 #include "private_bus.h"
 #include "support/pty_peer.h"
@@ -48,27 +47,7 @@ class FakeModemManager {
     std::string sender;
   };
 
-  FakeModemManager() {
-    if (sd_bus_open_system(&bus_) < 0) return;
-    if (sd_bus_add_object_vtable(bus_, nullptr, "/org/freedesktop/ModemManager1", "org.freedesktop.ModemManager1",
-                                 kVtable, this) < 0) {
-      return;
-    }
-    if (sd_bus_request_name(bus_, "org.freedesktop.ModemManager1", 0) < 0) return;
-    ready_ = true;
-    serving_ = std::thread([this] {
-      while (!stop_) {
-        if (sd_bus_process(bus_, nullptr) > 0) continue;
-        sd_bus_wait(bus_, 20000);
-      }
-    });
-  }
-  ~FakeModemManager() {
-    stop_ = true;
-    if (serving_.joinable()) serving_.join();
-    sd_bus_flush_close_unref(bus_);
-  }
-  bool ready() const { return ready_; }
+  bool ready() const { return service_.ready(); }
   std::vector<Call> calls() {
     std::lock_guard lock(mutex_);
     return calls_;
@@ -108,12 +87,11 @@ class FakeModemManager {
       SD_BUS_VTABLE_END,
   };
 
-  sd_bus* bus_ = nullptr;
-  bool ready_ = false;
-  std::atomic<bool> stop_{false};
-  std::thread serving_;
   std::mutex mutex_;
   std::vector<Call> calls_;
+  // Last: it serves only once the records above exist, and stops first.
+  BusService service_{"/org/freedesktop/ModemManager1", "org.freedesktop.ModemManager1",
+                      "org.freedesktop.ModemManager1", kVtable, this};
 };
 
 TEST(ModemManagerInhibitor, WithoutASystemBusNothingHappens) {
