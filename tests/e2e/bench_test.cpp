@@ -160,7 +160,9 @@ TEST_F(Bench, APortHeldByAnotherProgramIsNamed) {
 // in a mount namespace of its own (root only), so that neither the machine's
 // /tmp nor its /run/lock is touched.
 TEST_F(Bench, AnUntrustedLockFolderEndsTheRunWith29) {
-  if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0) GTEST_SKIP() << "needs root and unshare";
+  if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0 || access("/mnt", F_OK) != 0) {
+    GTEST_SKIP() << "needs root, unshare and /mnt";
+  }
   const struct {
     const char* name;
     const char* prepare;  // shell commands on the private /tmp
@@ -173,9 +175,16 @@ TEST_F(Bench, AnUntrustedLockFolderEndsTheRunWith29) {
   for (const auto& c : cases) {
     for (const std::string front : {"--cli --yes", "(window)"}) {
       SCOPED_TRACE(std::string(c.name) + " " + front);
-      const std::string run = front == "(window)" ? "QT_QPA_PLATFORM=offscreen \"$0\"" : "\"$0\" " + front;
-      const std::string script = "mount -t tmpfs none /tmp && mount -t tmpfs -o ro none /run/lock && " +
-                                 std::string(c.prepare) + " && exec env -u XDG_RUNTIME_DIR " + run + " </dev/null";
+      const std::string run =
+          front == "(window)" ? "QT_QPA_PLATFORM=offscreen \"$program\"" : "\"$program\" " + front;
+      // A fresh /tmp hides whatever lay below it, the program too when it was built there (a checkout
+      // under /tmp): the old /tmp stays reachable under /mnt/tmp.
+      const std::string script =
+          "mount -t tmpfs none /mnt && mkdir /mnt/tmp && mount --bind /tmp /mnt/tmp && "
+          "mount -t tmpfs none /tmp && mount -t tmpfs -o ro none /run/lock && " +
+          std::string(c.prepare) +
+          " && program=\"$0\" && case \"$program\" in /tmp/*) program=\"/mnt$program\" ;; esac"
+          " && exec env -u XDG_RUNTIME_DIR " + run + " </dev/null";
       ProgramRun program("/usr/bin/unshare", {"-m", "/bin/sh", "-c", script, UPDATETOOL_PROGRAM}, shared_.path(),
                          {"UPDATETOOL_SERIALCOMM=/dev/null"});
       EXPECT_EQ(program.Wait(kRunLimit), 29) << program.Output();
