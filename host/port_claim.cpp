@@ -31,7 +31,18 @@ std::string portLockRefusal() {
   return {};
 }
 
-bool holdPortForRun(int port, const std::string& devicePath, std::string* holder) {
+std::string describePortHolder(const platform::PortHolder& holder) {
+  const std::string process = holder.processId > 0 ? "process " + std::to_string(holder.processId) : std::string();
+  // A process's name is its program file's, cut to 15 characters: both
+  // variants' names begin with the program's own.
+  if (holder.processName.rfind("UpdateTool", 0) == 0) {
+    return "another UpdateTool run" + (process.empty() ? std::string() : " (" + process + ")");
+  }
+  if (!holder.processName.empty()) return "\"" + holder.processName + "\"" + (process.empty() ? "" : " (" + process + ")");
+  return process.empty() ? "another program" : process;
+}
+
+bool holdPortForRun(int port, const std::string& devicePath, platform::PortHolder* holder) {
   Claims& c = claims();
   std::lock_guard lock(c.mutex);
   c.runLock = platform::PortLock::tryAcquire(devicePath, holder);
@@ -47,12 +58,10 @@ bool claimPortForSearch(int port) {
   if (port == c.runPort) return true;
   const std::optional<std::string> path = platform::SerialDevicePath(port);
   if (!path) return true;
-  std::string holder;
+  platform::PortHolder holder;
   c.searchLock = platform::PortLock::tryAcquire(*path, &holder);
   if (c.searchLock) return true;
-  if (traceEnabled()) {
-    traceAppend("COM%d is in use by another run%s%s.\r\n", port + 1, holder.empty() ? "" : ", ", holder.c_str());
-  }
+  if (traceEnabled()) traceAppend("COM%d is in use by %s.\r\n", port + 1, describePortHolder(holder).c_str());
   return false;
 }
 

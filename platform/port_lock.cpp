@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -21,15 +23,32 @@ namespace platform {
 namespace {
 
 constexpr const char* kSystemLockFolder = "/run/lock";
-// A lock file without a readable process id is taken for one being written
-// right now, unless it is older than this.
+// A lock file without a readable process id is taken for one another program
+// is writing right now, unless it is older than this.
 constexpr std::time_t kUnreadableStaleAfterSeconds = 10;
+// A stale file is replaced; a few rounds are enough unless other runs keep
+// taking and dropping the port at the same moment, which counts as held.
+constexpr int kTakeOverRounds = 3;
 
-// The lock files this process holds, removed by the quick_exit handler: the
-// ending-signal paths end the program without running destructors.
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+FileId idOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
+
+// The name still stands for that very file (not a link, not a newer file).
+bool nameStandsFor(const std::string& path, const FileId& id) {
+  struct stat now {};
+  return ::lstat(path.c_str(), &now) == 0 && idOf(now) == id;
+}
+
+// The lock files this process holds, removed at every end of the program:
+// exit(), and quick_exit() on the ending-signal paths, which run no destructors.
 struct HeldFiles {
   std::mutex mutex;
-  std::vector<std::string> paths;
+  std::vector<std::pair<std::string, FileId>> files;
 };
 
 HeldFiles& heldFiles() {
@@ -40,22 +59,27 @@ HeldFiles& heldFiles() {
 void removeHeldFiles() {
   HeldFiles& held = heldFiles();
   std::lock_guard lock(held.mutex);
-  for (const std::string& path : held.paths) ::unlink(path.c_str());
-  held.paths.clear();
+  for (const auto& [path, id] : held.files) {
+    if (nameStandsFor(path, id)) ::unlink(path.c_str());
+  }
+  held.files.clear();
 }
 
-void noteHeld(const std::string& path) {
+void noteHeld(const std::string& path, const FileId& id) {
   static std::once_flag registered;
-  std::call_once(registered, [] { std::at_quick_exit(removeHeldFiles); });
+  std::call_once(registered, [] {
+    std::atexit(removeHeldFiles);
+    std::at_quick_exit(removeHeldFiles);
+  });
   HeldFiles& held = heldFiles();
   std::lock_guard lock(held.mutex);
-  held.paths.push_back(path);
+  held.files.emplace_back(path, id);
 }
 
-void forgetHeld(const std::string& path) {
+void forgetHeld(const std::string& path, const FileId& id) {
   HeldFiles& held = heldFiles();
   std::lock_guard lock(held.mutex);
-  held.paths.erase(std::remove(held.paths.begin(), held.paths.end(), path), held.paths.end());
+  std::erase_if(held.files, [&](const auto& file) { return file.first == path && file.second == id; });
 }
 
 std::string processName(pid_t pid) {
@@ -65,56 +89,150 @@ std::string processName(pid_t pid) {
   return PrintableText(name);
 }
 
-// The process id a lock file names, or 0 when it names none.
+// The process id a lock file names, or 0 when it names none. The convention's
+// first number is the id, whatever follows it: "%10d\n", or "%10d name user\n"
+// as terminal programs write it.
 pid_t pidIn(int fd) {
-  char text[32] = {};
+  char text[64] = {};
   ssize_t n;
   do {
     n = ::pread(fd, text, sizeof text - 1, 0);
   } while (n < 0 && errno == EINTR);
   if (n <= 0) return 0;
+  const char* start = text;
+  while (*start == ' ' || *start == '\t') ++start;
+  if (!std::isdigit(static_cast<unsigned char>(*start))) return 0;
   char* end = nullptr;
-  const long pid = std::strtol(text, &end, 10);
-  while (end != nullptr && (*end == '\n' || *end == ' ')) ++end;
-  if (end == text || end == nullptr || *end != '\0' || pid <= 0 || pid > INT_MAX) return 0;
+  errno = 0;
+  const long pid = std::strtol(start, &end, 10);
+  if (errno != 0 || pid <= 0 || pid > INT_MAX) return 0;
+  // The number must stand alone: "123abc" names nobody.
+  if (*end != '\0' && *end != '\n' && *end != ' ' && *end != '\t') return 0;
   return static_cast<pid_t>(pid);
 }
 
 bool alive(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 
-enum class Existing { Held, Stale, Gone };
+void noteHolder(pid_t pid, PortHolder* holder) {
+  if (holder == nullptr) return;
+  holder->processId = pid;
+  holder->processName = pid > 0 ? processName(pid) : std::string();
+}
 
-// Looks at a lock file that is there already: held by a live process, or
-// stale (and then removed, if it is still the same file).
-Existing examine(const std::string& file, std::string* holder) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+int openNoFollow(const std::string& path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool writeAll(int fd, const char* data, std::size_t count) {
+  while (count > 0) {
+    const ssize_t n = ::write(fd, data, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// This run's lock file, complete (process id written, flock taken) before it
+// appears under the convention's name, so no other run ever reads it half-made.
+struct Candidate {
+  std::string path;
+  int fd = -1;
+  FileId id;
+};
+
+bool makeCandidate(const std::string& lockFile, Candidate* candidate) {
+  candidate->path = lockFile + ".new." + std::to_string(::getpid());
+  ::unlink(candidate->path.c_str());  // left by a process of ours that had this id before
+  const int fd = openNoFollow(candidate->path, O_RDWR | O_CREAT | O_EXCL, 0644);
+  if (fd < 0) return false;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    ::close(fd);
+    ::unlink(candidate->path.c_str());
+    return false;
+  }
+  // Known to the end-of-program handlers before the file can appear under
+  // either name: an ending signal at any moment leaves nothing behind.
+  noteHeld(candidate->path, idOf(info));
+  noteHeld(lockFile, idOf(info));
+  // The umask may have taken bits away: other programs read the file.
+  ::fchmod(fd, 0644);
+  char pid[16];
+  const int length = std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(::getpid()));
+  // Held by this process for as long as the lock lives: a run that cannot
+  // take it knows a live run has the file, whatever its process id says.
+  if (!writeAll(fd, pid, static_cast<std::size_t>(length)) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    ::unlink(candidate->path.c_str());
+    forgetHeld(candidate->path, idOf(info));
+    forgetHeld(lockFile, idOf(info));
+    return false;
+  }
+  candidate->fd = fd;
+  candidate->id = idOf(info);
+  return true;
+}
+
+// The candidate goes: this run does not hold the port.
+void dropCandidate(const std::string& lockFile, const Candidate& candidate) {
+  ::unlink(candidate.path.c_str());
+  ::close(candidate.fd);
+  forgetHeld(candidate.path, candidate.id);
+  forgetHeld(lockFile, candidate.id);
+}
+
+enum class Existing {
+  Held,     // a live process has it, or something odd stands there: leave it and the port alone
+  Gone,     // nothing stands there now: try again
+  Replaced  // it was stale and the candidate took its place
+};
+
+// Looks at the lock file that stands there already and, when it is stale,
+// puts the candidate in its place. Another UpdateTool run that found the same
+// stale file waits for its flock, which this run holds until the replacement
+// is done, and then finds the name standing for another file.
+Existing examineAndTakeOver(const std::string& lockFile, const Candidate& candidate, PortHolder* holder) {
+  const int fd = openNoFollow(lockFile, O_RDONLY | O_NONBLOCK);
   if (fd < 0) return errno == ENOENT ? Existing::Gone : Existing::Held;
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    return Existing::Held;  // something odd stands there: leave it and the port alone
-  }
-  const pid_t pid = pidIn(fd);
-  ::close(fd);
-  if (pid != 0 && alive(pid)) {
-    if (holder != nullptr) {
-      const std::string name = processName(pid);
-      const std::string id = "process " + std::to_string(pid);
-      *holder = id;
-      if (!name.empty()) holder->insert(0, "\"" + name + "\" (").append(")");
-    }
     return Existing::Held;
   }
-  if (pid == 0 && std::time(nullptr) - info.st_mtime < kUnreadableStaleAfterSeconds) return Existing::Held;
-  // Removed only when the name still stands for the file read.
-  struct stat now {};
-  if (::lstat(file.c_str(), &now) == 0 && now.st_dev == info.st_dev && now.st_ino == info.st_ino) {
-    ::unlink(file.c_str());
+  const pid_t pid = pidIn(fd);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // A live run holds it (perhaps from another pid namespace).
+    ::close(fd);
+    noteHolder(pid, holder);
+    return Existing::Held;
   }
-  return Existing::Stale;
+  Existing verdict = Existing::Held;
+  if (pid != 0 && alive(pid)) {
+    noteHolder(pid, holder);
+  } else if (pid == 0 && std::time(nullptr) - info.st_mtime < kUnreadableStaleAfterSeconds) {
+    noteHolder(0, holder);
+  } else if (!nameStandsFor(lockFile, idOf(info))) {
+    verdict = Existing::Gone;  // replaced meanwhile: look again
+  } else {
+    verdict = ::rename(candidate.path.c_str(), lockFile.c_str()) == 0 ? Existing::Replaced : Existing::Held;
+  }
+  ::close(fd);
+  return verdict;
 }
 
 }  // namespace
+
+struct PortLock::Held {
+  std::string path;
+  int fd = -1;
+  FileId id;
+};
 
 LockFolder PortLockFolder() {
   struct stat info {};
@@ -134,60 +252,65 @@ std::string PortLockFileName(const std::string& devicePath) {
   return "LCK.." + LockFileName(device);
 }
 
-PortLock::PortLock(std::string lockFile, dev_t device, ino_t inode)
-    : lockFile_(std::move(lockFile)), device_(device), inode_(inode) {
-  if (!lockFile_.empty()) noteHeld(lockFile_);
+PortLock::PortLock(std::unique_ptr<Held> held) : held_(std::move(held)) {
+  if (held_) lockFile_ = held_->path;
 }
 
 PortLock::~PortLock() {
-  if (lockFile_.empty()) return;
-  forgetHeld(lockFile_);
-  struct stat info {};
-  if (::lstat(lockFile_.c_str(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_) {
-    ::unlink(lockFile_.c_str());
-  }
+  if (!held_) return;
+  forgetHeld(held_->path, held_->id);
+  // Removed before the flock goes, and only while the name stands for our file.
+  if (nameStandsFor(held_->path, held_->id)) ::unlink(held_->path.c_str());
+  ::close(held_->fd);
 }
 
-std::unique_ptr<PortLock> PortLock::tryAcquire(const std::string& devicePath, std::string* holder) {
+std::unique_ptr<PortLock> PortLock::tryAcquire(const std::string& devicePath, PortHolder* holder) {
   const LockFolder folder = PortLockFolder();
   if (!folder.refusal.empty() || folder.path.empty()) {
-    if (holder != nullptr) holder->clear();
-    return std::unique_ptr<PortLock>(new PortLock({}, 0, 0));
+    if (holder != nullptr) *holder = {};
+    return std::unique_ptr<PortLock>(new PortLock(nullptr));
   }
   return tryAcquireIn(folder.path, devicePath, holder);
 }
 
 std::unique_ptr<PortLock> PortLock::tryAcquireIn(const std::string& folder, const std::string& devicePath,
-                                                 std::string* holder) {
-  if (holder != nullptr) holder->clear();
-  const std::string file = folder + "/" + PortLockFileName(devicePath);
-  char pid[16];
-  const int length = std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(::getpid()));
-  // A stale file is replaced; two rounds are enough unless another run keeps
-  // taking and dropping the port at the same moment, which counts as held.
-  for (int round = 0; round < 3; ++round) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      if (errno != EEXIST) return std::unique_ptr<PortLock>(new PortLock({}, 0, 0));  // unguarded, as before
-      if (examine(file, holder) == Existing::Held) return nullptr;
-      continue;
-    }
-    // The umask may have taken bits away: other programs read the file.
-    ::fchmod(fd, 0644);
-    struct stat info {};
-    bool written = ::fstat(fd, &info) == 0;
-    ssize_t n;
-    do {
-      n = ::write(fd, pid, static_cast<std::size_t>(length));
-    } while (n < 0 && errno == EINTR);
-    written = written && n == length;
-    ::close(fd);
-    if (!written) {
-      ::unlink(file.c_str());  // a file without our id would look stale to the next run
-      return std::unique_ptr<PortLock>(new PortLock({}, 0, 0));
-    }
-    return std::unique_ptr<PortLock>(new PortLock(file, info.st_dev, info.st_ino));
+                                                 PortHolder* holder) {
+  if (holder != nullptr) *holder = {};
+  const std::string lockFile = folder + "/" + PortLockFileName(devicePath);
+  Candidate candidate;
+  if (!makeCandidate(lockFile, &candidate)) {
+    return std::unique_ptr<PortLock>(new PortLock(nullptr));  // unguarded, as without lock files
   }
+  auto held = std::make_unique<Held>(Held{lockFile, candidate.fd, candidate.id});
+  bool linksWork = true;
+  for (int round = 0; round < kTakeOverRounds && linksWork; ++round) {
+    // A link never replaces: it appears only where no file stands.
+    if (::link(candidate.path.c_str(), lockFile.c_str()) == 0) {
+      ::unlink(candidate.path.c_str());
+      forgetHeld(candidate.path, candidate.id);
+      return std::unique_ptr<PortLock>(new PortLock(std::move(held)));
+    }
+    if (errno != EEXIST) {
+      linksWork = false;
+      break;
+    }
+    const Existing existing = examineAndTakeOver(lockFile, candidate, holder);
+    if (existing == Existing::Held) {
+      dropCandidate(lockFile, candidate);
+      return nullptr;
+    }
+    // Renamed into place: ours, unless another program put a file there since.
+    if (existing == Existing::Replaced) {
+      forgetHeld(candidate.path, candidate.id);
+      if (nameStandsFor(lockFile, candidate.id)) return std::unique_ptr<PortLock>(new PortLock(std::move(held)));
+      dropCandidate(lockFile, candidate);
+      return nullptr;
+    }
+  }
+  dropCandidate(lockFile, candidate);
+  // A folder that takes no links (or no more files) cannot guard the port:
+  // used unguarded, as without lock files. Otherwise others kept taking it.
+  if (!linksWork) return std::unique_ptr<PortLock>(new PortLock(nullptr));
   return nullptr;
 }
 

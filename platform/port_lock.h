@@ -1,15 +1,10 @@
-// One run per serial port, after the convention other serial programs honour:
-// a run that works on a port holds the file LCK..<device> in /run/lock, which
-// carries its process id ("%10d\n"), for as long as it runs. A second run —
-// of any user — or a terminal program is kept off the port. A file whose
-// process has ended is stale and replaced. Where /run/lock cannot be written
-// the user's private lock folder takes its place (then only the user's own
-// runs are kept apart). The file goes when the lock does, also when the
-// program ends through quick_exit.
+// The per-port run lock: the serial-port lock-file convention of the system
+// (a file "LCK..<device>" holding the holder's process id, in /run/lock or the
+// user's private lock folder), so that UpdateTool runs, and the terminal
+// programs that follow the same convention, never share a line.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -17,13 +12,19 @@
 
 namespace platform {
 
-// Where run locks are kept: /run/lock when this user may write there, else the
-// private folder (with its refusal when that cannot be trusted).
+// The folder the run locks live in: /run/lock where the user may write there,
+// else the user's private lock folder.
 LockFolder PortLockFolder();
 
-// The lock file's name for a device: LCK.. and the device's path below /dev
-// ('/' and odd characters made '-').
+// "LCK..ttyUSB0" for /dev/ttyUSB0: the convention's name, keyed on the device
+// the path resolves to.
 std::string PortLockFileName(const std::string& devicePath);
+
+// Who holds a port, as far as the lock tells.
+struct PortHolder {
+  int64_t processId = 0;    // 0 when the lock names none
+  std::string processName;  // the process's own name, printable; empty when unknown
+};
 
 class PortLock {
  public:
@@ -31,23 +32,20 @@ class PortLock {
   PortLock(const PortLock&) = delete;
   PortLock& operator=(const PortLock&) = delete;
 
-  // Takes the lock for `devicePath` in PortLockFolder() without waiting.
-  // Nothing when another live process holds it; `holder` then names that
-  // process ("process 4711"). When the folder cannot be used (see
-  // PortLockFolder's refusal) the port is not guarded and a lock that holds
-  // nothing is returned: the front ends refuse to run before that.
-  static std::unique_ptr<PortLock> tryAcquire(const std::string& devicePath, std::string* holder);
-  // The same in a folder of the caller's choice.
+  // The device's lock, or nullptr when a live process holds it (`holder`
+  // says which, when it can be told). Where no lock file can be made the
+  // lock holds nothing and the port is used unguarded, as without locks.
+  static std::unique_ptr<PortLock> tryAcquire(const std::string& devicePath, PortHolder* holder);
   static std::unique_ptr<PortLock> tryAcquireIn(const std::string& folder, const std::string& devicePath,
-                                                std::string* holder);
+                                                PortHolder* holder);
 
   const std::string& lockFile() const { return lockFile_; }
 
  private:
-  PortLock(std::string lockFile, dev_t device, ino_t inode);
+  struct Held;
+  explicit PortLock(std::unique_ptr<Held> held);
+  std::unique_ptr<Held> held_;
   std::string lockFile_;  // empty for a lock that holds nothing
-  dev_t device_ = 0;      // the file this run made, so that only it is removed
-  ino_t inode_ = 0;
 };
 
 }  // namespace platform

@@ -128,7 +128,7 @@ TEST_F(Bench, ASearchPassesOverAPortAnotherRunHolds) {
   held->Stop();
   spare->Stop();
   const std::string trace = ReadFile(dir.File("QuorTest.txt"));
-  EXPECT_THAT(trace, HasSubstr("COM1 is in use by another run, "));
+  EXPECT_THAT(trace, HasSubstr("COM1 is in use by \"e2e_tests\" (process "));
   EXPECT_EQ(trace.find("AT Request with 57600 at COM1"), std::string::npos) << "the held port was probed";
   EXPECT_THAT(trace, HasSubstr("Mobile found at COM2"));
   EXPECT_TRUE(held->Report()["blocks"].empty());

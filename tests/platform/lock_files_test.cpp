@@ -105,12 +105,13 @@ TEST_F(LockFiles, ASecondRunOnTheSamePortIsRefusedAndToldWhoHasIt) {
 
   std::unique_ptr<PortLock> first = PortLock::tryAcquireIn(folder, device, nullptr);
   ASSERT_TRUE(first);
-  std::string holder;
+  PortHolder holder;
   // The same device under another name is the same port.
   EXPECT_FALSE(PortLock::tryAcquireIn(folder, (dir_.path() / "phone").string(), &holder));
   std::string ownName;
   std::getline(std::ifstream("/proc/self/comm"), ownName);
-  EXPECT_EQ(holder, "\"" + ownName + "\" (process " + std::to_string(getpid()) + ")");
+  EXPECT_EQ(holder.processId, getpid());
+  EXPECT_EQ(holder.processName, ownName);
 
   // Another device is free.
   EXPECT_TRUE(PortLock::tryAcquireIn(folder, (dir_.path() / "ttyUSB1").string(), nullptr));
@@ -148,6 +149,113 @@ TEST_F(LockFiles, StaleLockFilesAreReplacedAndOddOnesLeftAlone) {
   EXPECT_TRUE(std::filesystem::is_symlink(file));
 }
 
+// Lock files other programs left or hold: the first number is the process
+// id, whatever follows it; a file without one is being written, unless old.
+TEST_F(LockFiles, AFileIsJudgedByTheProcessItsFirstNumberNames) {
+  const std::string folder = dir_.path().string();
+  const std::string device = (dir_.path() / "ttyS4").string();
+  const std::string file = folder + "/" + PortLockFileName(device);
+  const pid_t gone = [] {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+  }();
+  char live[64], liveNamed[64], deadNamed[64];
+  std::snprintf(live, sizeof live, "%10d\n", static_cast<int>(getpid()));
+  std::snprintf(liveNamed, sizeof liveNamed, "%10d minicom root\n", static_cast<int>(getpid()));
+  std::snprintf(deadNamed, sizeof deadNamed, "%10d minicom root\n", static_cast<int>(gone));
+  struct Row {
+    const char* name;
+    std::string text;
+    bool old;   // written long ago
+    bool held;  // the port stays another's; the file is kept
+  };
+  const Row rows[] = {
+      {"a live process", live, false, true},
+      {"a live terminal program's \"PID name user\"", liveNamed, false, true},
+      {"a dead terminal program's \"PID name user\"", deadNamed, false, false},
+      {"no number, being written", "", false, true},
+      {"no number, left long ago", "", true, false},
+      {"a number run into a word", "4711minicom\n", true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::ofstream(file) << row.text;
+    if (row.old) {
+      const auto longAgo = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
+      std::filesystem::last_write_time(file, longAgo);
+    }
+    PortHolder holder;
+    std::unique_ptr<PortLock> lock = PortLock::tryAcquireIn(folder, device, &holder);
+    EXPECT_EQ(lock == nullptr, row.held);
+    std::stringstream text;
+    text << std::ifstream(file).rdbuf();
+    if (row.held) {
+      EXPECT_EQ(text.str(), row.text) << "another's file was touched";
+      if (!row.text.empty()) {
+        EXPECT_EQ(holder.processId, getpid());
+      }
+    } else {
+      char ours[16];
+      std::snprintf(ours, sizeof ours, "%10d\n", static_cast<int>(getpid()));
+      EXPECT_EQ(text.str(), ours);
+    }
+    lock.reset();
+    std::filesystem::remove(file);
+  }
+}
+
+// Runs that find the same stale file at the same moment: one takes the port,
+// the others find it held, and no run's fresh file is removed under it.
+TEST_F(LockFiles, ManyRunsTakingOverOneStaleFileLeaveOneHolder) {
+  const std::string folder = dir_.path().string();
+  const std::string device = (dir_.path() / "ttyACM0").string();
+  const std::string file = folder + "/" + PortLockFileName(device);
+  constexpr int kRuns = 8;
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  for (int round = 0; round < 5; ++round) {
+    std::ofstream(file) << gone << " gone root\n";
+    int go[2], done[2], release[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(done), 0);
+    ASSERT_EQ(pipe(release), 0);
+    std::vector<pid_t> runs;
+    for (int i = 0; i < kRuns; ++i) {
+      const pid_t child = fork();
+      if (child == 0) {
+        char c;
+        (void)!read(go[0], &c, 1);
+        std::unique_ptr<PortLock> lock = PortLock::tryAcquireIn(folder, device, nullptr);
+        const char answer = lock ? 'y' : 'n';
+        (void)!write(done[1], &answer, 1);
+        // Held until the parent has counted every answer.
+        (void)!read(release[0], &c, 1);
+        _exit(0);
+      }
+      runs.push_back(child);
+    }
+    const std::string start(kRuns, 'g');
+    ASSERT_EQ(write(go[1], start.data(), start.size()), kRuns);
+    int holders = 0;
+    for (int i = 0; i < kRuns; ++i) {
+      char answer = 0;
+      ASSERT_EQ(read(done[0], &answer, 1), 1);
+      holders += answer == 'y';
+    }
+    EXPECT_EQ(holders, 1) << "round " << round;
+    ASSERT_EQ(write(release[1], start.data(), start.size()), kRuns);
+    for (pid_t child : runs) waitpid(child, nullptr, 0);
+    for (int fd : {go[0], go[1], done[0], done[1], release[0], release[1]}) close(fd);
+    std::filesystem::remove(file);
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    EXPECT_EQ(entry.path().filename().string().find(".new."), std::string::npos) << entry.path() << " left behind";
+  }
+}
+
 TEST_F(LockFiles, AProgramEndingThroughQuickExitLeavesNoLockFile) {
   const std::string folder = dir_.path().string();
   const std::string device = (dir_.path() / "ttyUSB0").string();
@@ -158,6 +266,16 @@ TEST_F(LockFiles, AProgramEndingThroughQuickExitLeavesNoLockFile) {
   }
   int status = 0;
   waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/" + PortLockFileName(device)));
+
+  // Nor a program that returns from main() without letting go of its lock.
+  const pid_t returning = fork();
+  if (returning == 0) {
+    static std::unique_ptr<PortLock>* leaked = new std::unique_ptr<PortLock>(PortLock::tryAcquireIn(folder, device, nullptr));
+    std::exit(*leaked ? 0 : 1);
+  }
+  waitpid(returning, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_FALSE(std::filesystem::exists(folder + "/" + PortLockFileName(device)));
 }
