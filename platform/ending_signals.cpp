@@ -14,10 +14,21 @@ namespace {
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU};
 
+bool inheritedAsIgnored(int signal) {
+  struct sigaction current {};
+  return ::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+// The ending signals this program is to hear. One it was started with as
+// ignored (SIGHUP under nohup, SIGINT and SIGQUIT of a shell's background job)
+// was ignored on purpose by whoever started it: it stays ignored, neither
+// ending nor interrupting the run.
 sigset_t endingSignalSet() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signal : kEndingSignals) sigaddset(&set, signal);
+  for (int signal : kEndingSignals) {
+    if (!inheritedAsIgnored(signal)) sigaddset(&set, signal);
+  }
   return set;
 }
 

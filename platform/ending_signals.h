@@ -22,6 +22,7 @@ class EndingSignalWatcher {
   // Blocks SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN and SIGTTOU in the
   // calling thread, and so in every thread started afterwards: construct it
   // before the program starts any thread (the window's toolkit included).
+  // A signal the program was started with as ignored is left ignored.
   // `onSignal` runs on the watcher's thread, once per signal.
   explicit EndingSignalWatcher(std::function<void(int)> onSignal);
   // Stops the watcher's thread; the signals stay blocked, so one arriving
