@@ -44,6 +44,7 @@
 #include "platform/ending_signals.h"
 #include "platform/printable_text.h"
 #include "platform/serial_device_table.h"
+#include "platform/standard_input.h"
 #include "texts/text_lines.h"
 
 namespace {
@@ -62,7 +63,7 @@ class TerminalFrontEnd {
         // Standard output carries only JSON with --progress json and --check --json.
         humanOut_(options.progressJson || (options.check && options.json) ? stderr : stdout),
         out_(humanOut_),
-        stdinIsTerminal_(isatty(STDIN_FILENO) == 1),
+        stdinIsTerminal_(platform::StandardInputIsTerminal()),
         record_(options.check) {
     if (options.progressJson) {
       progress_ = std::make_unique<ProgressJson>(stdout);
@@ -71,8 +72,9 @@ class TerminalFrontEnd {
   }
 
   int run();
-  // The run's last words: the JSON progress's end event and the --log line (once, from any thread).
-  void conclude(int status);
+  // The run's last words: the JSON progress's end event and the --log line
+  // (once, from any thread). The status they carry, the first one given.
+  int conclude(int status);
   // An ending signal, on the watcher's thread.
   void onSignal(int signal);
 
@@ -115,6 +117,7 @@ class TerminalFrontEnd {
   bool logUsable_ = false;  // --log named a file that may take the line
   std::mutex concludeMutex_;
   bool concluded_ = false;
+  int concludedStatus_ = 0;
   EventQueue events_;
   SessionGuard session_;
   int shownStep_ = -1;
@@ -144,12 +147,20 @@ std::string lower(std::string text) {
 
 std::string readAnswer(bool* ended) {
   std::string answer;
-  *ended = !std::getline(std::cin, answer);
+  *ended = !platform::ReadStandardInputLine(&answer);
   while (!answer.empty() && (answer.back() == '\r' || answer.back() == ' ')) answer.pop_back();
   return answer;
 }
 
 std::string portName(int port) { return "COM" + std::to_string(port + 1); }
+
+// The output streams only: standard input's lock may be held by nobody else
+// (prompts read it without the C library), but flushing every stream would
+// wait on it all the same.
+void flushOutput() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+}
 
 std::string joined(const std::vector<std::string>& names) {
   std::string list;
@@ -232,10 +243,11 @@ void TerminalFrontEnd::reportProgress(int step, int percent) {
   }
 }
 
-void TerminalFrontEnd::conclude(int status) {
+int TerminalFrontEnd::conclude(int status) {
   std::lock_guard lock(concludeMutex_);
-  if (concluded_) return;
+  if (concluded_) return concludedStatus_;
   concluded_ = true;
+  concludedStatus_ = status;
   if (progress_) {
     const nlohmann::json facts = record_.phoneFacts();
     if (!facts["product_type"].is_null() || !facts["voltage_mv"].is_null()) progress_->phone(facts);
@@ -247,6 +259,7 @@ void TerminalFrontEnd::conclude(int status) {
       std::fprintf(stderr, "UpdateTool: %s\n", error.c_str());
     }
   }
+  return status;
 }
 
 FrontEndEvent TerminalFrontEnd::waitForNotification() {
@@ -280,9 +293,10 @@ void TerminalFrontEnd::onSignal(int signal) {
 }
 
 void TerminalFrontEnd::endNow(int status) {
-  conclude(status);
+  // Once the end event and the log line are out, their status is the run's.
+  status = conclude(status);
   std::fputc('\n', humanOut_);
-  std::fflush(nullptr);
+  flushOutput();
   // No waiting for a host thread that may be probing a port: the kernel closes
   // the ports and drops the locks, the handlers of quick_exit the rest.
   std::quick_exit(status);
@@ -357,7 +371,9 @@ int TerminalFrontEnd::finish(const FrontEndEvent& notice) {
   showPortTroubles();
   out_.endProgress();
   if (status == kExitDeviceChanged) {
-    for (const std::string& change : platform::ChangedDevices()) std::fprintf(stderr, "UpdateTool: %s\n", change.c_str());
+    if (const auto change = platform::ChangedDevice(portIndex.load(std::memory_order_relaxed))) {
+      std::fprintf(stderr, "UpdateTool: %s\n", change->c_str());
+    }
   }
   session_.letGo();
   return status;
@@ -387,12 +403,10 @@ std::optional<int> TerminalFrontEnd::takeOwnPort() {
     }
     return kExitUsage;
   }
-  std::string holder;
+  platform::PortHolder holder;
   if (holdPortForRun(port, *path, &holder)) return std::nullopt;
-  std::fprintf(stderr,
-               "UpdateTool: %s (%s) is in use by another UpdateTool run%s. Wait until it has ended, or "
-               "start this run on another port.\n",
-               name.c_str(), platform::PrintableText(*path).c_str(), holder.empty() ? "" : (", " + holder).c_str());
+  std::fprintf(stderr, "UpdateTool: %s (%s) is in use by %s. Wait until it has ended, or start this run on another port.\n",
+               name.c_str(), platform::PrintableText(*path).c_str(), describePortHolder(holder).c_str());
   return kExitPortInUse;
 }
 
@@ -530,13 +544,12 @@ int runTerminalFrontEnd(const CliOptions& options) {
     }
     // Before the run or after it: nothing of the phone's is at stake.
     const EndingSignalVerdict verdict = onEndingSignal();
-    std::fflush(nullptr);
+    flushOutput();
     std::quick_exit(endingStatus(verdict));
   });
   TerminalFrontEnd frontEnd(options);
   activeFrontEnd = &frontEnd;
-  const int status = frontEnd.run();
-  frontEnd.conclude(status);
+  const int status = frontEnd.conclude(frontEnd.run());
   watcher.reset();
   activeFrontEnd = nullptr;
   return status;
