@@ -18,9 +18,13 @@ std::string runLogRefusal(const std::string& path) {
 
 bool appendRunLogLine(const std::string& path, const std::string& line, std::string* error) {
   // O_NOFOLLOW: a link put in the file's place since the start is refused too.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // O_NONBLOCK: a FIFO put there cannot hold the end of the run (a plain file
+  // ignores the flag).
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
   if (fd < 0) {
-    *error = "cannot open --log " + path + ": " + std::strerror(errno);
+    // ENXIO: a FIFO nobody reads.
+    *error = errno == ENXIO ? "--log " + path + " is not a plain file"
+                            : "cannot open --log " + path + ": " + std::strerror(errno);
     return false;
   }
   struct stat info {};

@@ -1,6 +1,7 @@
 #include "host/run_status.h"
 
 #include "host/product_variant.h"
+#include "host/shared_state.h"
 #include "platform/serial_device_table.h"
 
 int exitStatusForNotification(uintptr_t wParam, intptr_t lParam) {
@@ -24,5 +25,8 @@ int exitStatusForNotification(uintptr_t wParam, intptr_t lParam) {
 int runExitStatus(uintptr_t wParam, intptr_t lParam) {
   const int status = exitStatusForNotification(wParam, lParam);
   const bool failedOnAPort = status >= kExitNoPhone && status <= kExitTestFailed;
-  return failedOnAPort && !platform::ChangedDevices().empty() ? kExitDeviceChanged : status;
+  // Only the port the failure happened on: a device changed on another port
+  // did not stop this update.
+  const int port = portIndex.load(std::memory_order_relaxed);
+  return failedOnAPort && platform::ChangedDevice(port) ? kExitDeviceChanged : status;
 }

@@ -27,7 +27,7 @@ struct RunPortState {
   bool started = false;
   std::vector<RunPort> ports;            // every device the run has seen, in the order first seen
   std::vector<SerialTableEntry> listing;  // the table as last read, in its order, with the run's names
-  std::vector<std::string> changed;
+  std::vector<std::pair<std::string, std::string>> changed;  // port name, the line about it
 };
 
 RunPortState& state() {
@@ -175,7 +175,8 @@ bool IsTheRunsDevice(const std::string& path, int fd, std::string* why) {
     const std::string line = PrintableText(port.entry.portName + " (" + path + ") stands for another device now: " +
                                            DescribeIdentity(now) + " instead of " + DescribeIdentity(port.identity) +
                                            ", which this run checked.");
-    if (std::find(s.changed.begin(), s.changed.end(), line) == s.changed.end()) s.changed.push_back(line);
+    const std::pair<std::string, std::string> change{port.entry.portName, line};
+    if (std::find(s.changed.begin(), s.changed.end(), change) == s.changed.end()) s.changed.push_back(change);
     if (why != nullptr) *why = line;
     return false;
   }
@@ -185,7 +186,19 @@ bool IsTheRunsDevice(const std::string& path, int fd, std::string* why) {
 std::vector<std::string> ChangedDevices() {
   RunPortState& s = state();
   std::lock_guard lock(s.mutex);
-  return s.changed;
+  std::vector<std::string> lines;
+  for (const auto& change : s.changed) lines.push_back(change.second);
+  return lines;
+}
+
+std::optional<std::string> ChangedDevice(int portIndex) {
+  RunPortState& s = state();
+  std::lock_guard lock(s.mutex);
+  const std::string wanted = portName(portIndex);
+  for (const auto& [name, line] : s.changed) {
+    if (sameName(name, wanted)) return line;
+  }
+  return std::nullopt;
 }
 
 }  // namespace platform

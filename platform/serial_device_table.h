@@ -70,4 +70,7 @@ bool IsTheRunsDevice(const std::string& path, int fd, std::string* why);
 // Lines for the owner, one per port whose device was found changed at an open.
 std::vector<std::string> ChangedDevices();
 
+// The line about port index 0..11 when its device was found changed.
+std::optional<std::string> ChangedDevice(int portIndex);
+
 }  // namespace platform

@@ -86,6 +86,16 @@ TEST_F(RunLog, AppendNeverFollowsALink) {
   EXPECT_FALSE(std::filesystem::exists(path("target")));
 }
 
+// A FIFO put at the path during the run: refused at once, as a folder is,
+// instead of holding the end of the run until someone reads it.
+TEST_F(RunLog, AFifoPutThereDuringTheRunIsRefusedWithoutWaiting) {
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
+  std::string error;
+  EXPECT_FALSE(appendRunLogLine(path("fifo"), "{}", &error));
+  EXPECT_NE(error.find("is not a plain file"), std::string::npos) << error;
+  EXPECT_NE(runLogRefusal(path("fifo")).find("is not a plain file"), std::string::npos);
+}
+
 TEST_F(RunLog, CreatedReadableByAllWritableByItsOwner) {
   const mode_t old = umask(022);
   std::string error;

@@ -183,6 +183,8 @@ TEST_F(RunPortsTest, AnOpenRefusesAnotherDeviceBehindTheName) {
   EXPECT_NE(changed[0].find("COM1 (" + link + ") stands for another device now: " + second_.slavePath()),
             std::string::npos)
       << changed[0];
+  EXPECT_EQ(ChangedDevice(0), changed[0]);
+  EXPECT_EQ(ChangedDevice(1), std::nullopt) << "only the port whose device changed";
 
   // Read again, the table shows it as what it is: another device, under a free name.
   const std::vector<PortTableChange> changes = RefreshRunPorts();
