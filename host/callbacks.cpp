@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/phone_change.h"
+#include "host/phone_preparation.h"
 #include "host/phone_software.h"
 #include "host/product_variant.h"
 #include "host/shared_state.h"
@@ -188,8 +189,11 @@ void noteSoftwareInfo(const dlx::ProductInfo* phone, const dlx::ProductInfo* fil
   }
 }
 
-int onSoftwareInfo(uint16_t, const dlx::ProductInfo* phone, const dlx::ProductInfo* file) {
+int onSoftwareInfo(uint16_t channel, const dlx::ProductInfo* phone, const dlx::ProductInfo* file) {
   noteSoftwareInfo(phone, file);
+  // A low battery, or a phone in BFB mode that is another product, is refused
+  // before anything of it changes.
+  if (judgePreparation(channel, phone, file) != PreparationRefusal::kNone) return 0;
   // What follows in the session changes the phone (its status record, the
   // restart into the loader): the span begins here, unless the program is
   // already ending on a signal, when the phone is left as it is.

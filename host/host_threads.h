@@ -2,6 +2,7 @@
 // terminal) with the sink its notifications go to, and ends by posting one.
 #pragma once
 
+#include "host/phone_probe.h"
 #include "host/shared_state.h"
 
 // The update's channel, the search's speed and the battery rule's limit,
@@ -22,8 +23,8 @@ int workerThread(NotificationSink* view);
 
 // The search's probe of the present ports (all, or searchOnlyPort) in
 // order, each claimed for the run while it is probed; true when a phone
-// answered, portIndex then names its port.
-bool probeForPhone();
+// answered, portIndex then names its port and `mode` how it answered.
+bool probeForPhone(ProbedMode* mode = nullptr);
 
 // Formats a voltage in mV as "%d.%03d V".
 std::string voltageText(unsigned millivolts);

@@ -27,8 +27,16 @@ bool beginPhoneChange() {
   SpanState& s = state();
   std::lock_guard lock(s.mutex);
   if (s.ending) return false;
-  if (s.phase == Phase::kBefore) s.phase = Phase::kInside;
-  return s.phase == Phase::kInside;
+  if (s.phase == Phase::kAfter) {
+    // A signal that came in the last span ends the run with that span's outcome.
+    if (s.signalInside) return false;
+    // A new attempt of the same run: a manual start after a search whose BFB
+    // session had begun to change the phone.
+    s.told = false;
+    s.outcome = {};
+  }
+  s.phase = Phase::kInside;
+  return true;
 }
 
 void endPhoneChange(uintptr_t wParam, intptr_t lParam) {

@@ -20,8 +20,9 @@ struct PhoneChangeOutcome {
 
 // Enters the span (the worker thread, or the BFB session's information
 // callback on it). False, and nothing entered, once an ending signal has been
-// honoured outside the span: the program is ending and the phone must not be
-// touched. Entering twice is entering once.
+// honoured outside the span, or came inside the last one: the program is
+// ending and the phone must not be touched. Entering twice is entering once;
+// entering after the span ended starts a new one (a new attempt of the run).
 bool beginPhoneChange();
 
 // Leaves the span with the notification about to be posted for its end.

@@ -35,22 +35,40 @@ struct Answer {
   char text[kAnswerCapacity + 1];
 };
 
+enum class Exchange {
+  kAnswered,
+  kSilent,  // not a byte came back
+  kFailed,  // too short an answer, or the device failed
+};
+
 // Sends the command, gives the phone its time to answer and takes what is
-// waiting (up to the buffer's size). False when fewer than `minimum` bytes
-// arrived or the read failed.
-bool exchange(platform::SerialDevice& device, const char* command, std::size_t minimum,
-              Answer* answer) {
+// waiting (up to the buffer's size). kAnswered when at least `minimum` bytes
+// arrived and were read.
+Exchange exchange(platform::SerialDevice& device, const char* command, std::size_t minimum, Answer* answer) {
   std::memset(answer->text, 0, sizeof answer->text);
   device.write(reinterpret_cast<const uint8_t*>(command), std::strlen(command));
   waitMs(hostTimings().probeAnswerWaitMs);
   const int waiting = device.bytesWaiting();
-  if (waiting < 0 || static_cast<std::size_t>(waiting) < minimum) return false;
+  if (waiting == 0) return Exchange::kSilent;
+  if (waiting < 0 || static_cast<std::size_t>(waiting) < minimum) return Exchange::kFailed;
   const std::size_t count = std::min(static_cast<std::size_t>(waiting), kAnswerCapacity);
   // The bytes are in the input queue already: no need to wait for them.
   const platform::ReadResult read = device.read(reinterpret_cast<uint8_t*>(answer->text), count, 0);
-  if (read.failed || read.count != count) return false;
+  if (read.failed || read.count != count) return Exchange::kFailed;
   answer->text[count] = '\0';
-  return true;
+  return Exchange::kAnswered;
+}
+
+// A phone left in its BFB service mode (by a check, a tool, an update that
+// stopped early) hears AT commands as noise and says nothing: the BFB
+// session's first ping finds it there.
+bool answersInBfbMode(int port) {
+  const bool answered = dlx::BfbPingMobile(port) == 1;
+  if (traceEnabled()) {
+    traceAppend(answered ? "No answer to the AT request; the phone answered the BFB ping (BFB mode).\r\n"
+                         : "No answer to the AT request nor to the BFB ping.\r\n");
+  }
+  return answered;
 }
 
 void traceAnswer(const char* heading, const Answer& answer) {
@@ -76,7 +94,8 @@ void traceImei(const Answer& answer) {
 
 }  // namespace
 
-bool ProbePhone(int port, uint32_t speed) {
+bool ProbePhone(int port, uint32_t speed, ProbedMode* mode) {
+  if (mode != nullptr) *mode = ProbedMode::kAtCommands;
   portIndex.store(port);
   updateSpeed.store(speed);
   if (port < 0 || port >= dlx::kPortCount) return false;
@@ -104,7 +123,14 @@ bool ProbePhone(int port, uint32_t speed) {
   (void)device->configure(speed, platform::Parity::None);
 
   Answer answer;
-  if (!exchange(*device, kIdentityCommand, kIdentityMinimumAnswer, &answer)) return false;
+  const Exchange first = exchange(*device, kIdentityCommand, kIdentityMinimumAnswer, &answer);
+  if (first == Exchange::kSilent) {
+    device.reset();  // the library opens the port itself
+    if (!answersInBfbMode(port)) return false;
+    if (mode != nullptr) *mode = ProbedMode::kBfb;
+    return true;
+  }
+  if (first != Exchange::kAnswered) return false;
   if (traceEnabled()) {
     traceAppend("\r\nAnswer");
     traceAppend(" - ");
@@ -115,9 +141,9 @@ bool ProbePhone(int port, uint32_t speed) {
   if (answerRefused(answer.text)) {
     // The phone refused the identity request in its current state; switch it
     // over and ask again.
-    if (!exchange(*device, kSwitchCommand, kSwitchMinimumAnswer, &answer)) return false;
+    if (exchange(*device, kSwitchCommand, kSwitchMinimumAnswer, &answer) != Exchange::kAnswered) return false;
     traceAnswer("\r\nAnswer of AT^SQWE=2 request:\r\n", answer);
-    if (!exchange(*device, kIdentityCommand, kIdentityMinimumAnswer, &answer)) return false;
+    if (exchange(*device, kIdentityCommand, kIdentityMinimumAnswer, &answer) != Exchange::kAnswered) return false;
     traceAnswer("Answer of AT request:\r\n", answer);
   }
 

@@ -5,6 +5,7 @@
 #include "host/host_timings.h"
 #include "host/modem_manager_guard.h"
 #include "host/phone_change.h"
+#include "host/phone_preparation.h"
 #include "host/phone_probe.h"
 #include "host/port_claim.h"
 #include "host/port_discovery.h"
@@ -41,10 +42,10 @@ void finalNotice(NotificationSink* view, int code, intptr_t detail) {
 // A port whose device was found changed at an open explains the failure better
 // than the library's open error can: it takes the second error line.
 std::string changedDeviceLineOr(std::string secondLine) {
-  const std::vector<std::string> changed = platform::ChangedDevices();
-  if (changed.empty()) return secondLine;
-  HOST_TRACE("%s\r\n", changed.front().c_str());
-  return changed.front();
+  const std::optional<std::string> changed = platform::ChangedDevice(portIndex.load(std::memory_order_relaxed));
+  if (!changed) return secondLine;
+  HOST_TRACE("%s\r\n", changed->c_str());
+  return *changed;
 }
 
 // The library's latest error as the error lines, the container released, the view told.
@@ -56,25 +57,51 @@ int failWithLibraryError(NotificationSink* view, int code, intptr_t detail, std:
   return 0;
 }
 
-void manualPreCheck() {
+// The battery rule's refusal: the error lines, the container released, the view told.
+void refuseLowBattery(NotificationSink* view, uint16_t voltage) {
+  setErrorLine1(textLine(45));
+  setErrorLine2(voltageText(voltage));
+  dlx::ReleaseXbiContainer();
+  finalNotice(view, kSearchEnded, 2);
+}
+
+// The BFB session of an attempt: reads the phone and, unless the information
+// callback refuses it, prepares it. The voltage read (0 when none) in `voltage`.
+int preparePhone(int port, ProbedMode mode, uint32_t speed, uint16_t* voltage) {
+  beginPreparation(mode);
+  const int prepared = dlx::BfbPrepareUpdate(kChannel, port, preparationVoltage(), speed);
+  *voltage = *preparationVoltage();
+  return prepared;
+}
+
+// True when the update may start; otherwise the view has been told why not.
+bool manualPreCheck(NotificationSink* view) {
   const int port = portIndex.load(std::memory_order_relaxed);
   keepModemManagerOff(port);
   updateSpeed.store(fastestSpeed(port), std::memory_order_relaxed);
   uint16_t voltage = 0;
-  if (dlx::BfbPrepareUpdate(kChannel, port, &voltage, updateSpeed.load(std::memory_order_relaxed)) == 1) {
+  if (preparePhone(port, ProbedMode::kAtCommands, updateSpeed.load(std::memory_order_relaxed), &voltage) == 1) {
     HOST_TRACE("Pre Check Success!\r\n");
   } else {
     // A phone that stays silent is switched on by its owner; the update waits for it.
     HOST_TRACE("Pre Check No Success!\r\n");
   }
+  // A phone that told its voltage keeps the battery rule on this road too:
+  // only one that could not be read (switched off, in its loader) goes on without it.
+  if (preparationRefusal() == PreparationRefusal::kBattery) {
+    phoneVoltage.store(voltage, std::memory_order_relaxed);
+    refuseLowBattery(view, voltage);
+    return false;
+  }
   hostSleepMs(hostTimings().manualPreCheckWaitMs);
   UpdateStep.store(StepManualOnOff, std::memory_order_relaxed);
   repaintRequested.store(true, std::memory_order_release);
+  return true;
 }
 
 }  // namespace
 
-bool probeForPhone() {
+bool probeForPhone(ProbedMode* mode) {
   bool found = false;
   // Adapters plugged in (or pulled) since the table was last read count.
   refreshComPorts();
@@ -87,7 +114,7 @@ bool probeForPhone() {
     if (onlyPort >= 0 && port != onlyPort) continue;
     if (claimPortForSearch(port)) {
       keepModemManagerOff(port);
-      found = ProbePhone(port, kSearchSpeed);
+      found = ProbePhone(port, kSearchSpeed, mode);
     }
     progress(progressPercent.load(std::memory_order_relaxed) + stepWidth);
   }
@@ -102,14 +129,16 @@ bool searchPhone(NotificationSink* view) {
   progress(0);
   eraseTotal.store(0, std::memory_order_relaxed);
   transferTotal.store(0, std::memory_order_relaxed);
-  const bool found = probeForPhone();
+  ProbedMode mode = ProbedMode::kAtCommands;
+  const bool found = probeForPhone(&mode);
   if (found) {
     const int port = portIndex.load(std::memory_order_relaxed);
     const uint32_t speed = fastestSpeed(port);
     uint16_t voltage = 0;
-    const int prepared = dlx::BfbPrepareUpdate(kChannel, port, &voltage, speed);
+    const int prepared = preparePhone(port, mode, speed, &voltage);
     phoneVoltage.store(voltage, std::memory_order_relaxed);
-    if (prepared != 1) {
+    // A low battery goes on to its own refusal below, with the search's trace.
+    if (prepared != 1 && preparationRefusal() != PreparationRefusal::kBattery) {
       failWithLibraryError(view, kSearchEnded, 3, voltageText(voltage));
       return false;
     }
@@ -135,10 +164,7 @@ bool searchPhone(NotificationSink* view) {
       setErrorLine2({});
       finalNotice(view, kSearchEnded, 1);
     } else {
-      setErrorLine1(textLine(45));
-      setErrorLine2(voltageText(voltage));
-      dlx::ReleaseXbiContainer();
-      finalNotice(view, kSearchEnded, 2);
+      refuseLowBattery(view, voltage);
     }
     return false;
   }
@@ -158,8 +184,12 @@ int runUpdate(NotificationSink* view) {
   // A manual start changes the phone from the loader's connection on; the
   // normal path entered the span before the status record was written.
   if (!beginPhoneChange()) {
-    // The program is ending on a signal that came before: nothing is started.
+    // The program is ending on a signal that came before: nothing is started,
+    // and the front end still hears how the worker ended.
+    setErrorLine1({});
+    setErrorLine2({});
     dlx::ReleaseXbiContainer();
+    finalNotice(view, kStartRefused, 1);
     return 0;
   }
   dlx::InstallUpdateCallbacks(hostUpdateCallbacks());
@@ -196,8 +226,7 @@ int runUpdate(NotificationSink* view) {
 int workerThread(NotificationSink* view) {
   int result = 0;
   if (manualMode.load(std::memory_order_relaxed)) {
-    manualPreCheck();
-    result = runUpdate(view);
+    if (manualPreCheck(view)) result = runUpdate(view);
   } else if (searchPhone(view)) {
     result = runUpdate(view);
   }

@@ -328,4 +328,12 @@ int BfbTestNewSoftware(uint16_t channel, int port) {
   return success ? 1 : 0;
 }
 
+int BfbPingMobile(int port) {
+  const WHandle handle = WComOpen(port, kBfbSpeed);
+  if (handle == kInvalidWHandle) return 0;
+  const int answered = WPingMobile(handle);
+  WComClose(handle);
+  return answered;
+}
+
 }  // namespace dlx

@@ -35,7 +35,7 @@ TEST_F(PhoneChange, SignalsInsideAreRefusedTellingOnceAndHonouredWithTheOutcome)
   ASSERT_TRUE(phoneChangeOutcome());
   EXPECT_EQ(phoneChangeOutcome()->wParam, 8u);
   EXPECT_EQ(endingStatus(EndingSignalVerdict::kEndAfter), kExitSuccess) << "the update's own status, never 31";
-  EXPECT_FALSE(beginPhoneChange()) << "a run changes the phone once";
+  EXPECT_FALSE(beginPhoneChange()) << "the signal ends the run: no new attempt";
 }
 
 TEST_F(PhoneChange, ASignalAfterTheSpanEndsWithTheUpdatesStatus) {
@@ -44,6 +44,20 @@ TEST_F(PhoneChange, ASignalAfterTheSpanEndsWithTheUpdatesStatus) {
   EXPECT_FALSE(endingSignalDue()) << "no signal came";
   EXPECT_EQ(onEndingSignal(), EndingSignalVerdict::kEndAfter);
   EXPECT_EQ(endingStatus(EndingSignalVerdict::kEndAfter), kExitUpdateFailed);
+}
+
+// A search whose BFB session restarted the phone into its loader, then found
+// no phone (0 mV): the manual start that follows changes the phone again.
+TEST_F(PhoneChange, ANewAttemptOfTheRunEntersAgainAndEndsWithItsOwnOutcome) {
+  ASSERT_TRUE(beginPhoneChange());
+  endPhoneChange(3, 1);
+  ASSERT_TRUE(beginPhoneChange()) << "the manual start's loader connection";
+  EXPECT_TRUE(phoneBeingChanged());
+  EXPECT_FALSE(phoneChangeOutcome()) << "the first attempt's outcome is not this one's";
+  EXPECT_EQ(onEndingSignal(), EndingSignalVerdict::kDeferFirst) << "told again: a new span";
+  endPhoneChange(8, 0);
+  EXPECT_TRUE(endingSignalDue());
+  EXPECT_EQ(endingStatus(EndingSignalVerdict::kEndAfter), kExitSuccess);
 }
 
 TEST_F(PhoneChange, AnEndOutsideTheSpanChangesNothing) {

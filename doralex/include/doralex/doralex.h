@@ -31,6 +31,10 @@ int ProbeComPort(int port, uint32_t speed);
 int BfbPrepareUpdate(uint16_t channel, int port, uint16_t* voltageMv, uint32_t speed);
 int StartUpdate(uint16_t channel, int port, uint32_t speed);
 int BfbTestNewSoftware(uint16_t channel, int port);
+// Opens the port as the BFB session does, sends the session's first ping and
+// closes it again: 1 when a phone already in BFB mode answered. Records no
+// error: silence is an answer here.
+int BfbPingMobile(int port);
 // The update's product, date and version rules applied to two software
 // descriptions without touching a phone (the phone's as the BFB session's
 // information callback got it); `ask` answers as the consistency-problem
