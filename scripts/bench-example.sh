@@ -45,8 +45,11 @@ for port in "$@"; do
   printf '  %-6s %-9s %-16s %-8s %s mV\n' "$port" "${verdict:-error}" "$(member "$dir/check.json" product_type)" \
     "$(member "$dir/check.json" phone_version | sed 's/SVN: //')" "$(member "$dir/check.json" voltage_mv)"
   status=$(cat "$dir/check.status")
-  if [ "$status" = 0 ] || { [ "$status" = 20 ] && [ -n "$manual" ]; }; then
+  if [ "$status" = 0 ]; then
     ready="$ready $port"
+  elif [ "$status" = 20 ] && [ -n "$manual" ]; then
+    ready="$ready $port"
+    echo manual > "$dir/start"
   fi
 done
 if [ -z "$ready" ]; then
@@ -54,14 +57,16 @@ if [ -z "$ready" ]; then
   exit 1
 fi
 
-# The updates: one run per ready port, side by side. A checked phone may stay
-# in its service mode, where the search's identification does not reach it;
-# --manual lets the run go on with the manual start's check, which reaches it
-# there over BFB (nothing to press for a phone that is on).
+# The updates: one run per ready port, side by side, each searching its own
+# port with every check of an ordinary update (a checked phone is found again
+# in the service mode the check left it in). Only a port where no phone
+# answered is started by hand, and only when asked for.
 for port in $ready; do
+  start=""
+  [ -f "$logs/$port/start" ] && start="--manual"
   ( cd "$logs/$port" &&
     : > QuorTest.txt &&                 # tracing is on when the file exists
-    UpdateTool --cli --accept-agreement --yes --port "$port" --manual --progress json --log "$log" \
+    UpdateTool --cli --accept-agreement --yes --port "$port" $start --progress json --log "$log" \
       > progress.jsonl 2> output.txt
     echo "$?" > status ) &
 done
@@ -69,13 +74,16 @@ wait
 
 echo
 echo "Summary:"
-printf '  %-6s %-9s %-8s %-8s %-16s %s\n' PORT CHECK BEFORE AFTER OUTCOME STATUS
+printf '  %-6s %-9s %-7s %-8s %-8s %-16s %s\n' PORT CHECK START BEFORE AFTER OUTCOME STATUS
 failed=0
 for port in "$@"; do
   dir="$logs/$port"
   verdict=$(member "$dir/check.json" verdict)
   before=$(member "$dir/check.json" phone_version | sed 's/SVN: //')
+  start="-"
   if [ -f "$dir/status" ]; then
+    start=search
+    [ -f "$dir/start" ] && start=manual
     status=$(cat "$dir/status")
     outcome=$(member "$dir/progress.jsonl" outcome)
     after=""
@@ -85,7 +93,7 @@ for port in "$@"; do
     outcome="not started"
     after=""
   fi
-  printf '  %-6s %-9s %-8s %-8s %-16s %s\n' "$port" "${verdict:-error}" "${before:--}" "${after:--}" \
+  printf '  %-6s %-9s %-7s %-8s %-8s %-16s %s\n' "$port" "${verdict:-error}" "$start" "${before:--}" "${after:--}" \
     "${outcome:-?}" "$status"
   [ "$status" = 0 ] || failed=1
 done

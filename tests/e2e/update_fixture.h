@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "outcome_lines.h"
 #include "phonesim/simulator.h"
+#include "platform/port_lock.h"
 #include "program_run.h"
 #include "support/flash_image_check.h"
 #include "texts/text_lines.h"
@@ -85,20 +87,43 @@ class UpdateProgram : public ::testing::Test {
                                         stderrApart_ ? dir_.File("stderr") : std::string());
   }
 
-  // Waits for the run (at most `limit`), then stops the phones.
-  Outcome Finish(ProgramRun& run, std::chrono::milliseconds limit = kRunLimit) {
+  // Waits for the run (at most `limit`), then stops the phones. A run that
+  // ended by itself, whatever its end, leaves no lock file on any port.
+  Outcome Finish(ProgramRun& run, std::chrono::milliseconds limit = kRunLimit, bool stopPhones = true) {
     Outcome outcome;
     outcome.status = run.Wait(limit);
     outcome.output = run.Output();
     if (stderrApart_) outcome.errors = ReadFile(dir_.File("stderr"));
     outcome.trace = ReadFile(dir_.File("QuorTest.txt"));
-    for (auto& phone : phones_) phone->Stop();
+    if (outcome.status >= 0) ExpectNoLockFilesLeft();
+    if (stopPhones) {
+      for (auto& phone : phones_) phone->Stop();
+    }
     return outcome;
+  }
+
+  // Where the program keeps the run lock of a device (the lock folder it
+  // would choose is this process's choice too: the same user, the same environment).
+  static std::string LockFileOf(const std::string& devicePath) {
+    return platform::PortLockFolder().path + "/" + platform::PortLockFileName(devicePath);
+  }
+
+  void ExpectNoLockFilesLeft() const {
+    for (const std::string& path : devicePaths_) {
+      if (path.empty() || lockFilesOfOthers_) continue;
+      EXPECT_FALSE(std::filesystem::exists(LockFileOf(path))) << LockFileOf(path) << " was left behind";
+    }
   }
 
   Outcome Run(std::vector<std::string> arguments) {
     auto run = Start(std::move(arguments));
     return Finish(*run);
+  }
+
+  // A run after which the phones stay on for the next one.
+  Outcome RunKeepingPhones(std::vector<std::string> arguments) {
+    auto run = Start(std::move(arguments));
+    return Finish(*run, kRunLimit, false);
   }
 
   // The container's image, where the update must have written it.
@@ -111,6 +136,7 @@ class UpdateProgram : public ::testing::Test {
   std::vector<std::string> devicePaths_;
   std::vector<int> comNumbers_;
   bool stderrApart_ = false;  // standard error to a file of its own (Outcome::errors)
+  bool lockFilesOfOthers_ = false;  // the test put lock files of other programs there
   // The program file under test and the description of the container it carries.
   std::string program_ = UPDATETOOL_PROGRAM;
   std::string containerJson_ = UPDATETOOL_CONTAINER_JSON;

@@ -330,17 +330,20 @@ TEST_F(FramingTest, WaitForMessage) {
       {"silence", {}, 0, 0, {}, false, {0x20D, 0x202}},
       {"frame breaks off", {0xFF, 0xFF, 0xFF, 0x05, 0x33, 0x01}, 0, 0, {}, false, {0x20B, 0x202}},
   };
+  // The frame is on the line before the wait begins: the time limit only has
+  // to outlast a busy machine's scheduling (the sanitizer build runs three
+  // tests per core), not the phone.
   for (const FrameCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::size_t before = ErrorCodes().size();
     peer.send(c.line);
     LoaderFrame frame{};
-    EXPECT_EQ(WaitForMessage(kPort, &frame, 0x33, 150), c.result);
+    EXPECT_EQ(WaitForMessage(kPort, &frame, 0x33, 1000), c.result);
     if (c.result) {
       EXPECT_EQ(frame.mi, c.mi);
       EXPECT_EQ(Bytes(frame.data, frame.data + frame.length), c.data);
     }
-    Bytes acks = peer.drain(30);
+    Bytes acks = peer.drain(200);
     EXPECT_EQ(!acks.empty() && acks.back() == kAck, c.acknowledged);
     std::vector<uint32_t> errors = ErrorCodes();
     errors.erase(errors.begin(), errors.begin() + static_cast<long>(before));
