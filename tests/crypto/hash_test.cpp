@@ -30,10 +30,13 @@ std::vector<uint8_t> bytesOf(const std::string& text) { return {text.begin(), te
 // SHA-1 written out from FIPS 180 for messages of any bit length, as an
 // independent check of the frame's own padding of a partial byte.
 std::string referenceSha1(const std::vector<uint8_t>& data, uint64_t bits) {
-  std::vector<uint8_t> m(data.begin(), data.begin() + static_cast<long>((bits + 7) / 8));
-  if (bits % 8) m.back() &= static_cast<uint8_t>(0xFF << (8 - bits % 8));
-  if (bits % 8) m.back() |= static_cast<uint8_t>(0x80 >> (bits % 8));
-  else m.push_back(0x80);
+  // The whole bytes, then the byte that holds the 1 bit: the stray bits, if
+  // any, with the 1 right behind them.
+  const size_t wholeBytes = bits / 8;
+  const unsigned strayBits = bits % 8;
+  std::vector<uint8_t> m(data.begin(), data.begin() + static_cast<long>(wholeBytes));
+  const uint8_t stray = strayBits != 0 ? data[wholeBytes] & static_cast<uint8_t>(0xFF << (8 - strayBits)) : 0;
+  m.push_back(static_cast<uint8_t>(stray | (0x80 >> strayBits)));
   while (m.size() % 64 != 56) m.push_back(0);
   for (int i = 7; i >= 0; --i) m.push_back(static_cast<uint8_t>(bits >> (8 * i)));
   uint32_t h[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};

@@ -94,10 +94,9 @@ std::vector<uint8_t> sha1(const std::vector<uint8_t>& data) {
 
 // 01, ffCount FF bytes, 00, then r; k - 1 bytes in all when the counts fit.
 std::vector<uint8_t> encoded(size_t ffCount, const std::vector<uint8_t>& r) {
-  std::vector<uint8_t> em(1, 0x01);
-  em.insert(em.end(), ffCount, 0xFF);
-  em.push_back(0x00);
-  em.insert(em.end(), r.begin(), r.end());
+  const std::vector<uint8_t> head = {0x01}, ff(ffCount, 0xFF), zero = {0x00};
+  std::vector<uint8_t> em;
+  for (const auto* part : {&head, &ff, &zero, &r}) em.insert(em.end(), part->begin(), part->end());
   return em;
 }
 
