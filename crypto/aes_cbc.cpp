@@ -1,69 +1,21 @@
-// AES through libcrypto's EVP interface (AES-NI where the processor has it) and
-// the CBC mode routine.
-#include <openssl/evp.h>
-
-#include <climits>
+// The AES key setup's rules and the CBC mode routine. The key schedules and the
+// block routine come from the primitives library (crypto/primitives.h).
 #include <cstring>
 
 #include "crypto/cipher.h"
 #include "crypto/codes.h"
 #include "crypto/last_error.h"
-
-namespace nimbo {
-void EvpCipherFree::operator()(evp_cipher_ctx_st* ctx) const { EVP_CIPHER_CTX_free(ctx); }
-}  // namespace nimbo
-
-namespace {
-
-const EVP_CIPHER* aesCbcFor(uint32_t keyBits) {
-  switch (keyBits) {
-    case 128: return EVP_aes_128_cbc();
-    case 192: return EVP_aes_192_cbc();
-    case 256: return EVP_aes_256_cbc();
-    default: return nullptr;
-  }
-}
-
-nimbo::EvpCipher makeSchedule(const EVP_CIPHER* cipher, const uint8_t* key, int encrypt) {
-  nimbo::EvpCipher ctx(EVP_CIPHER_CTX_new());
-  if (!ctx || EVP_CipherInit_ex(ctx.get(), cipher, nullptr, key, nullptr, encrypt) != 1) return {};
-  EVP_CIPHER_CTX_set_padding(ctx.get(), 0);  // padding is the frame's business
-  return ctx;
-}
-
-}  // namespace
+#include "crypto/primitives.h"
 
 int AesKeySetup(CipherContext& ctx, const uint8_t* key, uint32_t keyBits, uint32_t blockSize) {
-  const EVP_CIPHER* cipher = aesCbcFor(keyBits);
-  if (blockSize != 16 || cipher == nullptr || key == nullptr) {
+  const bool knownLength = keyBits == 128 || keyBits == 192 || keyBits == 256;
+  if (blockSize != 16 || !knownLength || key == nullptr) {
     nimbo_SetLastError(nimbo::kCodeKeySetup);
     return -1;
   }
-  nimbo::KeySchedule schedule{makeSchedule(cipher, key, 1), makeSchedule(cipher, key, 0)};
-  if (!schedule.encrypt || !schedule.decrypt) return -1;
+  nimbo::KeySchedule schedule = nimbo::primitives::aesSchedule(key, keyBits);
+  if (!schedule) return -1;
   ctx.schedule = std::move(schedule);
-  return 0;
-}
-
-int AesBlocks(CipherContext& ctx, const uint8_t* in, uint8_t* out, size_t blocks, int direction,
-              const uint8_t* chain) {
-  EVP_CIPHER_CTX* evp =
-      (direction == nimbo::kDecrypt ? ctx.schedule.decrypt : ctx.schedule.encrypt).get();
-  if (evp == nullptr) return -1;
-  // Restarting with only an IV keeps the expanded key.
-  if (EVP_CipherInit_ex(evp, nullptr, nullptr, nullptr, chain, -1) != 1) return -1;
-  constexpr size_t kMaxRun = (INT_MAX / 16) * 16;  // EVP counts in int
-  size_t remaining = blocks * 16;
-  while (remaining > 0) {
-    const size_t run = remaining < kMaxRun ? remaining : kMaxRun;
-    int written = 0;
-    if (EVP_CipherUpdate(evp, out, &written, in, static_cast<int>(run)) != 1 ||
-        static_cast<size_t>(written) != run)
-      return -1;
-    in += run;
-    out += run;
-    remaining -= run;
-  }
   return 0;
 }
 

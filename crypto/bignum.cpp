@@ -1,23 +1,13 @@
-// Big numbers: our word layout, with libcrypto's BIGNUM doing the modular
-// exponentiation (sliding windows over Montgomery products).
-#include <openssl/bn.h>
-
-#include <cstring>
-#include <memory>
+// Big numbers in our word layout. The modular exponentiation itself comes from
+// the primitives library (crypto/primitives.h).
+#include <algorithm>
 
 #include "crypto/bignum.h"
 #include "crypto/codes.h"
 #include "crypto/last_error.h"
+#include "crypto/primitives.h"
 
 namespace {
-
-struct BnFree {
-  void operator()(BIGNUM* bn) const { BN_free(bn); }
-};
-struct BnCtxFree {
-  void operator()(BN_CTX* ctx) const { BN_CTX_free(ctx); }
-};
-using Bn = std::unique_ptr<BIGNUM, BnFree>;
 
 uint32_t significantWords(const BigNumber& n) {
   uint32_t count = n.wordCount > nimbo::kMaxNumberWords ? nimbo::kMaxNumberWords : n.wordCount;
@@ -25,27 +15,11 @@ uint32_t significantWords(const BigNumber& n) {
   return count;
 }
 
-Bn toBn(const BigNumber& n) {
-  uint8_t bytes[nimbo::kMaxNumberBytes];
-  const uint32_t words = significantWords(n);
-  for (uint32_t w = 0; w < words; ++w)
-    for (int i = 0; i < 4; ++i) bytes[4 * w + i] = static_cast<uint8_t>(n.words[w] >> (8 * i));
-  return Bn(BN_lebin2bn(bytes, static_cast<int>(4 * words), nullptr));
-}
-
-bool fromBn(const BIGNUM* bn, BigNumber* n) {
-  uint8_t bytes[nimbo::kMaxNumberBytes];
-  if (BN_num_bytes(bn) > static_cast<int>(sizeof bytes)) return false;
-  if (BN_bn2lebinpad(bn, bytes, sizeof bytes) != static_cast<int>(sizeof bytes)) return false;
-  *n = BigNumber{};
-  for (size_t w = 0; w < nimbo::kMaxNumberWords; ++w) {
-    uint32_t word = 0;
-    for (int i = 3; i >= 0; --i) word = (word << 8) | bytes[4 * w + i];
-    n->words[w] = word;
-  }
-  n->wordCount = static_cast<uint32_t>(nimbo::kMaxNumberWords);
-  n->wordCount = significantWords(*n);
-  return true;
+// Big-endian bytes of the significant words, at least one byte.
+size_t toBytes(const BigNumber& n, uint8_t (&bytes)[nimbo::kMaxNumberBytes]) {
+  const size_t length = 4 * std::max<size_t>(significantWords(n), 1);
+  nimbo_BigToBytes(n, bytes, length);
+  return length;
 }
 
 }  // namespace
@@ -119,9 +93,9 @@ int nimbo_BigModExp(BigNumber* result, const BigNumber& base, const BigNumber& e
     result->wordCount = 1;
     return 0;
   }
-  std::unique_ptr<BN_CTX, BnCtxFree> ctx(BN_CTX_new());
-  Bn b = toBn(base), e = toBn(exponent), n = toBn(modulus), r(BN_new());
-  if (!ctx || !b || !e || !n || !r) return -1;
-  if (BN_mod_exp(r.get(), b.get(), e.get(), n.get(), ctx.get()) != 1) return -1;
-  return fromBn(r.get(), result) ? 0 : -1;
+  uint8_t b[nimbo::kMaxNumberBytes], e[nimbo::kMaxNumberBytes], n[nimbo::kMaxNumberBytes],
+      r[nimbo::kMaxNumberBytes];
+  const size_t bLength = toBytes(base, b), eLength = toBytes(exponent, e), nLength = toBytes(modulus, n);
+  if (!nimbo::primitives::modExp(b, bLength, e, eLength, n, nLength, r, nLength)) return -1;
+  return nimbo_BigFromBytes(result, r, nLength);
 }

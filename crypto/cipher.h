@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <memory>
 
-struct evp_cipher_ctx_st;
-
 namespace nimbo {
 
 constexpr uint32_t kMaxBlockSize = 64;
@@ -16,16 +14,13 @@ constexpr uint32_t kFlagUsesIv = 1u << 2;   // the start copies the IV into the 
 constexpr int kEncrypt = 0;
 constexpr int kDecrypt = 1;
 
-struct EvpCipherFree {
-  void operator()(evp_cipher_ctx_st* ctx) const;
+// Expanded key: the encryption and decryption schedules, held in the form of
+// the library that supplies the primitives (crypto/primitives.h).
+struct KeyScheduleState;
+struct KeyScheduleFree {
+  void operator()(KeyScheduleState* state) const;
 };
-using EvpCipher = std::unique_ptr<evp_cipher_ctx_st, EvpCipherFree>;
-
-// Expanded key: libcrypto holds the encryption and decryption schedules.
-struct KeySchedule {
-  EvpCipher encrypt;
-  EvpCipher decrypt;
-};
+using KeySchedule = std::unique_ptr<KeyScheduleState, KeyScheduleFree>;
 
 }  // namespace nimbo
 

@@ -1,12 +1,6 @@
-// SHA-1 routines of the hash frame. The compression of whole blocks is
-// libcrypto's (SHA extensions where the processor has them); the count, the
-// padding of a bit-exact final piece and the digest are ours.
-
-// libcrypto 3 marks the low-level SHA-1 calls deprecated; they are the only way
-// to run its compression on chaining words we keep ourselves.
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/sha.h>
-
+// SHA-1 routines of the hash frame: the initial chaining words, the count and
+// padding of a bit-exact final piece, and the digest. The compression of whole
+// blocks (Sha1Blocks) comes from the primitives library (crypto/primitives.h).
 #include <cstring>
 
 #include "crypto/hash.h"
@@ -16,32 +10,6 @@ void Sha1Init(HashContext& ctx, int /*argument*/) {
                                            0xC3D2E1F0};
   std::memcpy(ctx.state.words, kInitial, sizeof kInitial);
   ctx.state.bitCount = 0;
-}
-
-void Sha1Blocks(HashContext& ctx, const uint8_t* data, size_t blocks) {
-  if (blocks == 0) return;
-  SHA_CTX sha{};
-  sha.h0 = ctx.state.words[0];
-  sha.h1 = ctx.state.words[1];
-  sha.h2 = ctx.state.words[2];
-  sha.h3 = ctx.state.words[3];
-  sha.h4 = ctx.state.words[4];
-  // With nothing buffered and whole blocks, SHA1_Update compresses them all in
-  // one run straight from `data`.
-  constexpr size_t kMaxRun = size_t{1} << 30;
-  size_t bytes = blocks * 64;
-  while (bytes > 0) {
-    const size_t run = bytes < kMaxRun ? bytes : kMaxRun;
-    SHA1_Update(&sha, data, run);
-    data += run;
-    bytes -= run;
-  }
-  ctx.state.words[0] = sha.h0;
-  ctx.state.words[1] = sha.h1;
-  ctx.state.words[2] = sha.h2;
-  ctx.state.words[3] = sha.h3;
-  ctx.state.words[4] = sha.h4;
-  ctx.state.bitCount += uint64_t{512} * blocks;
 }
 
 void Sha1Final(HashContext& ctx, uint32_t bytes, unsigned strayBits, uint8_t* digest) {

@@ -1,7 +1,6 @@
-// The cipher frame against the standard vectors, libcrypto's own CBC with
-// padding, and the length and padding rules.
+// The cipher frame against the standard vectors, a reference library's own CBC
+// with padding, and the length and padding rules.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <cstring>
 #include <numeric>
@@ -9,17 +8,33 @@
 
 #include "crypto/nimbo.h"
 #include "crypto_test_support.h"
+#include "reference.h"
 
 namespace {
 
-const std::vector<uint8_t> kSpKey = hexBytes("2b7e151628aed2a6abf7158809cf4f3c");
+// NIST SP 800-38A, F.2: CBC with the same IV and plaintext for each key length.
 const std::vector<uint8_t> kSpIv = hexBytes("000102030405060708090a0b0c0d0e0f");
 const std::vector<uint8_t> kSpPlain = hexBytes(
     "6bc1bee22e409f96e93d7e117393172a ae2d8a571e03ac9c9eb76fac45af8e51"
     "30c81c46a35ce411e5fbc1191a0a52ef f69f2445df4f9b17ad2b417be66c3710");
-const std::vector<uint8_t> kSpCipher = hexBytes(
-    "7649abac8119b246cee98e9b12e9197d 5086cb9b507219ee95db113a917678b2"
-    "73bed6b8e3c1743b7116e69e22229516 3ff1caa1681fac09120eca307586e1a7");
+struct SpVector {
+  const char* name;
+  std::vector<uint8_t> key;
+  std::vector<uint8_t> cipher;
+};
+const SpVector kSpVectors[] = {
+    {"CBC-AES128", hexBytes("2b7e151628aed2a6abf7158809cf4f3c"),
+     hexBytes("7649abac8119b246cee98e9b12e9197d 5086cb9b507219ee95db113a917678b2"
+              "73bed6b8e3c1743b7116e69e22229516 3ff1caa1681fac09120eca307586e1a7")},
+    {"CBC-AES192", hexBytes("8e73b0f7da0e6452c810f32b809079e562f8ead2522c6b7b"),
+     hexBytes("4f021db243bc633d7178183a9fa071e8 b4d9ada9ad7dedf4e5e738763f69145a"
+              "571b242012fb7ae07fa9baac3df102e0 08b0e27988598881d920a9e64f5615cd")},
+    {"CBC-AES256", hexBytes("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4"),
+     hexBytes("f58c4c04d6e5f1ba779eabfb5f7bfbd6 9cfc4e967edb808d679f777bc6702c7d"
+              "39f23369a9d9bacfa530e26304231461 b2eb05e2c39be9fcda6c19078c6a9d1b")},
+};
+const std::vector<uint8_t>& kSpKey = kSpVectors[0].key;
+const std::vector<uint8_t>& kSpCipher = kSpVectors[0].cipher;
 
 void start(CipherContext& ctx, const std::vector<uint8_t>& key, const std::vector<uint8_t>& iv,
            uint32_t flags) {
@@ -49,19 +64,6 @@ std::vector<uint8_t> cryptInPieces(CipherContext& ctx, const std::vector<uint8_t
   return out;
 }
 
-std::vector<uint8_t> evpCbc(const std::vector<uint8_t>& key, const std::vector<uint8_t>& iv,
-                            const std::vector<uint8_t>& in, bool encrypt) {
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  std::vector<uint8_t> out(in.size() + 16);
-  int n = 0, tail = 0;
-  EVP_CipherInit_ex(ctx, EVP_aes_128_cbc(), nullptr, key.data(), iv.data(), encrypt ? 1 : 0);
-  EVP_CipherUpdate(ctx, out.data(), &n, in.data(), static_cast<int>(in.size()));
-  EVP_CipherFinal_ex(ctx, out.data() + n, &tail);
-  EVP_CIPHER_CTX_free(ctx);
-  out.resize(static_cast<size_t>(n + tail));
-  return out;
-}
-
 TEST(Cipher, Fips197Aes128Block) {
   const auto key = hexBytes("000102030405060708090a0b0c0d0e0f");
   const auto plain = hexBytes("00112233445566778899aabbccddeeff");
@@ -73,35 +75,55 @@ TEST(Cipher, Fips197Aes128Block) {
   EXPECT_EQ(cryptInPieces(dec, hexBytes("69c4e0d86a7b0430d8cdb78070b4c55a"), nimbo::kDecrypt, {}), plain);
 }
 
-TEST(Cipher, Sp80038aCbcAes128InAnyPieces) {
+TEST(Cipher, Sp80038aCbcInAnyPieces) {
   const std::vector<std::vector<size_t>> splits = {{}, {16, 16, 16}, {1, 15, 17}, {5, 40}, {64}, {0, 33}};
-  for (const auto& split : splits) {
-    CipherContext enc, dec;
-    start(enc, kSpKey, kSpIv, nimbo::kFlagUsesIv);
-    EXPECT_EQ(cryptInPieces(enc, kSpPlain, nimbo::kEncrypt, split), kSpCipher);
-    start(dec, kSpKey, kSpIv, nimbo::kFlagUsesIv);
-    EXPECT_EQ(cryptInPieces(dec, kSpCipher, nimbo::kDecrypt, split), kSpPlain);
+  for (const SpVector& v : kSpVectors) {
+    for (const auto& split : splits) {
+      SCOPED_TRACE(testing::Message() << v.name << ", " << split.size() << " pieces before the final one");
+      CipherContext enc, dec;
+      start(enc, v.key, kSpIv, nimbo::kFlagUsesIv);
+      EXPECT_EQ(cryptInPieces(enc, kSpPlain, nimbo::kEncrypt, split), v.cipher);
+      start(dec, v.key, kSpIv, nimbo::kFlagUsesIv);
+      EXPECT_EQ(cryptInPieces(dec, v.cipher, nimbo::kDecrypt, split), kSpPlain);
+    }
   }
 }
 
+// How the payload loader decrypts: the whole buffer in place as one final piece.
 TEST(Cipher, DecryptsInPlaceAsOneFinalPiece) {
-  auto data = kSpCipher;
-  CipherContext ctx;
-  start(ctx, kSpKey, kSpIv, nimbo::kFlagUsesIv);
-  size_t length = data.size();
-  ASSERT_EQ(nimbo_Crypt(data.data(), data.size() * 8, data.data(), &length, nimbo::kDecrypt, &ctx, 1), 0);
-  EXPECT_EQ(length, kSpPlain.size());
-  EXPECT_EQ(data, kSpPlain);
+  std::vector<uint8_t> large(4099);
+  for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<uint8_t>(i * 31);
+  struct Case {
+    const char* name;
+    uint32_t flags;
+    std::vector<uint8_t> cipher;
+    std::vector<uint8_t> plain;
+  };
+  const Case cases[] = {
+      {"SP 800-38A without padding", nimbo::kFlagUsesIv, kSpCipher, kSpPlain},
+      {"4099 bytes padded", nimbo::kFlagPadding | nimbo::kFlagUsesIv, reference::aesCbcPadded(kSpKey, kSpIv, large),
+       large},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto data = c.cipher;
+    CipherContext ctx;
+    start(ctx, kSpKey, kSpIv, c.flags);
+    size_t length = data.size();
+    ASSERT_EQ(nimbo_Crypt(data.data(), data.size() * 8, data.data(), &length, nimbo::kDecrypt, &ctx, 1), 0);
+    ASSERT_EQ(length, c.plain.size());
+    EXPECT_EQ(std::vector<uint8_t>(data.begin(), data.begin() + static_cast<long>(length)), c.plain);
+  }
 }
 
-// Padded en- and decryption agree with libcrypto's own CBC for every length
-// around the block boundaries and every way of cutting the input.
-TEST(Cipher, PaddedRoundTripMatchesLibcrypto) {
+// Padded en- and decryption agree with the reference library's CBC for every
+// length around the block boundaries and every way of cutting the input.
+TEST(Cipher, PaddedRoundTripMatchesReference) {
   const std::vector<std::vector<size_t>> splits = {{}, {1}, {15}, {16}, {17, 1}, {32}, {7, 9, 16}};
   for (size_t length : {0, 1, 15, 16, 17, 31, 32, 33, 100}) {
     std::vector<uint8_t> plain(length);
     std::iota(plain.begin(), plain.end(), static_cast<uint8_t>(length));
-    const auto expected = evpCbc(kSpKey, kSpIv, plain, true);
+    const auto expected = reference::aesCbcPadded(kSpKey, kSpIv, plain);
     for (const auto& split : splits) {
       SCOPED_TRACE(testing::Message() << "length " << length << ", first piece " << (split.empty() ? 0 : split[0]));
       CipherContext enc, dec;
@@ -114,7 +136,7 @@ TEST(Cipher, PaddedRoundTripMatchesLibcrypto) {
 }
 
 TEST(Cipher, PaddedDecryptionHoldsTheLastBlockBack) {
-  const auto cipher = evpCbc(kSpKey, kSpIv, std::vector<uint8_t>(20, 0xAB), true);  // 32 bytes
+  const auto cipher = reference::aesCbcPadded(kSpKey, kSpIv, std::vector<uint8_t>(20, 0xAB));  // 32 bytes
   CipherContext ctx;
   start(ctx, kSpKey, kSpIv, nimbo::kFlagPadding | nimbo::kFlagUsesIv);
   std::vector<uint8_t> out(64);
@@ -199,7 +221,7 @@ TEST(Cipher, FinalEncryptionTakesStrayBitsAsOneMoreByte) {
   std::vector<uint8_t> out(16);
   size_t length = out.size();
   ASSERT_EQ(nimbo_Crypt(data.data(), 2 * 8 + 3, out.data(), &length, nimbo::kEncrypt, &ctx, 1), 0);
-  EXPECT_EQ(out, evpCbc(kSpKey, kSpIv, {0x11, 0x22, 0xE0}, true));
+  EXPECT_EQ(out, reference::aesCbcPadded(kSpKey, kSpIv, {0x11, 0x22, 0xE0}));
 }
 
 TEST(Cipher, SizeQueryAndTooSmallDestination) {
@@ -217,7 +239,7 @@ TEST(Cipher, SizeQueryAndTooSmallDestination) {
   // The refusal left the context as it was: the same call with room succeeds.
   length = 32;
   ASSERT_EQ(nimbo_Crypt(data.data(), 20 * 8, out.data(), &length, nimbo::kEncrypt, &ctx, 1), 0);
-  EXPECT_EQ(out, evpCbc(kSpKey, kSpIv, data, true));
+  EXPECT_EQ(out, reference::aesCbcPadded(kSpKey, kSpIv, data));
 }
 
 TEST(Cipher, InPlaceBehindABufferedPartialBlockIsRefused) {

@@ -1,0 +1,30 @@
+# add_updatetool_test(NAME SOURCES... [LIBS libs...])
+# One executable per area; gtest_discover_tests runs every test case in a
+# process of its own, so the library's process-wide state starts zeroed.
+# Under Wine the program waits for the build tree's Wine prefix, and the
+# cases share the fixture wine, whose clean-up stops the prefix's Wine
+# server once they have run.
+include_guard(GLOBAL)
+include("${CMAKE_CURRENT_LIST_DIR}/GoogleTest.cmake")
+get_filename_component(UPDATETOOL_TEST_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+
+if(TARGET wine_prefix)
+  # -k fails when the server has already ended by itself; -w waits until it has.
+  add_test(NAME wine.stop COMMAND env "WINEPREFIX=${UPDATETOOL_WINEPREFIX}"
+                                  sh -c "wineserver -k 2>/dev/null; wineserver -w")
+  set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine)
+endif()
+
+function(add_updatetool_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main
+                        updatetool_warnings)
+  target_include_directories(${name} PRIVATE ${UPDATETOOL_TEST_SOURCE_ROOT} ${UPDATETOOL_TEST_SOURCE_ROOT}/tests)
+  set(properties ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0")
+  if(TARGET wine_prefix)
+    add_dependencies(${name} wine_prefix)
+    list(APPEND properties FIXTURES_REQUIRED wine)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties} TEST_PREFIX "${name}.")
+endfunction()
