@@ -11,6 +11,7 @@
 #include "host/program_path.h"
 #include "host/shared_state.h"
 #include "platform/printable_text.h"
+#include "platform/system_time.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ std::string usbText(const ListedPort& port) {
 std::string utcTime(uint32_t seconds) {
   const std::time_t time = seconds;
   std::tm utc{};
-  if (gmtime_r(&time, &utc) == nullptr) return {};
+  if (!platform::UtcTime(time, &utc)) return {};
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
   return text;

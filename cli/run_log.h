@@ -1,6 +1,6 @@
 // --log FILE: one JSON line per run, appended so that several runs of a bench
-// can share the file: one write(2) of the whole line on a descriptor opened
-// with O_APPEND, never through a symbolic link.
+// can share the file: one write of the whole line on a file opened for
+// appending, never through a symbolic link.
 #pragma once
 
 #include <string>

@@ -13,6 +13,7 @@
 #include "host/shared_state.h"
 #include "platform/serial_device_details.h"
 #include "platform/serial_device_table.h"
+#include "platform/system_time.h"
 
 namespace {
 
@@ -24,14 +25,14 @@ json textOrNull(const std::string& text) { return text.empty() ? json(nullptr) :
 std::string isoTimeNow() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
-  localtime_r(&now, &local);
+  platform::LocalTime(now, &local);
   char stamp[32] = {};
-  char zone[8] = {};  // "+0100"
   std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local);
-  std::strftime(zone, sizeof zone, "%z", &local);
-  if (std::strlen(zone) != 5) return stamp;  // no offset known: local time as it stands
+  const std::optional<int> offset = platform::UtcOffsetMinutes(now);
+  if (!offset) return stamp;  // no offset known: local time as it stands
+  const int minutes = *offset < 0 ? -*offset : *offset;
   char iso[48];
-  std::snprintf(iso, sizeof iso, "%s%.3s:%s", stamp, zone, zone + 3);
+  std::snprintf(iso, sizeof iso, "%s%c%02d:%02d", stamp, *offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
   return iso;
 }
 

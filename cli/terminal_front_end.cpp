@@ -1,13 +1,9 @@
 #include "cli/terminal_front_end.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -41,10 +37,12 @@
 #include "host/session_guard.h"
 #include "host/shared_state.h"
 #include "host/trace.h"
+#include "platform/program_end.h"
 #include "platform/ending_signals.h"
 #include "platform/printable_text.h"
+#include "platform/serial_device.h"
 #include "platform/serial_device_table.h"
-#include "platform/standard_input.h"
+#include "platform/terminal.h"
 #include "texts/text_lines.h"
 
 namespace {
@@ -298,8 +296,8 @@ void TerminalFrontEnd::endNow(int status) {
   std::fputc('\n', humanOut_);
   flushOutput();
   // No waiting for a host thread that may be probing a port: the kernel closes
-  // the ports and drops the locks, the handlers of quick_exit the rest.
-  std::quick_exit(status);
+  // the ports and drops the locks, the program-end handlers the rest.
+  platform::EndProgramNow(status);
 }
 
 bool TerminalFrontEnd::askAgreement() {
@@ -390,8 +388,7 @@ std::optional<int> TerminalFrontEnd::takeOwnPort() {
   const int port = portIndexFromName(*options_.port);
   const std::string name = portName(port);
   const std::optional<std::string> path = platform::SerialDevicePath(port);
-  struct stat info {};
-  if (!path || ::stat(path->c_str(), &info) != 0) {
+  if (!path || !platform::SerialDevicePresent(*path)) {
     std::vector<std::string> names;
     for (const platform::SerialTableEntry& entry : platform::RunPorts()) names.push_back(entry.portName);
     if (!path) {
@@ -545,7 +542,7 @@ int runTerminalFrontEnd(const CliOptions& options) {
     // Before the run or after it: nothing of the phone's is at stake.
     const EndingSignalVerdict verdict = onEndingSignal();
     flushOutput();
-    std::quick_exit(endingStatus(verdict));
+    platform::EndProgramNow(endingStatus(verdict));
   });
   TerminalFrontEnd frontEnd(options);
   activeFrontEnd = &frontEnd;

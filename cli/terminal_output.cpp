@@ -1,14 +1,13 @@
 #include "cli/terminal_output.h"
 
-#include <unistd.h>
-
+#include "platform/terminal.h"
 #include "texts/text_lines.h"
 
 namespace {
 constexpr int kBarWidth = 40;
 }
 
-TerminalOutput::TerminalOutput(std::FILE* out) : out_(out), interactive_(isatty(fileno(out)) == 1) {}
+TerminalOutput::TerminalOutput(std::FILE* out) : out_(out), interactive_(platform::StreamIsTerminal(out)) {}
 
 std::string TerminalOutput::text(int n) { return utf8(textLine(n)); }
 

@@ -22,6 +22,7 @@ void traceStatus(const std::string& status) {
 }  // namespace
 
 void keepModemManagerOff(int port) {
+  if (!platform::ModemManagerConcerned()) return;
   const std::optional<std::string> path = platform::SerialDevicePath(port);
   if (!path) return;
   std::string status;

@@ -1,28 +1,23 @@
 #include "host/platform_trace.h"
 
-#include <sys/utsname.h>
-
 #include <cstdio>
 
 #include "host/trace.h"
+#include "platform/system_description.h"
 
 namespace {
 
 // The platform identifier of the family whose version numbers the line
-// carries: the kernel's major and minor, like an NT-family system's.
+// carries: an NT-family system's (on Linux the kernel's major and minor).
 constexpr int kPlatformId = 2;
 
 }  // namespace
 
 void tracePlatformVersion() {
-  utsname system{};
-  int major = 0;
-  int minor = 0;
-  const bool known = uname(&system) == 0;
-  if (known) std::sscanf(system.release, "%d.%d", &major, &minor);
+  const platform::SystemDescription system = platform::DescribeSystem();
   char text[512];
-  std::snprintf(text, sizeof text, "OS Version: \t%d.%d\r\n\t\tPlatformID: %d\r\n\t\tCSDVersion: %s", major, minor,
-                kPlatformId, known ? system.release : "");
+  std::snprintf(text, sizeof text, "OS Version: \t%d.%d\r\n\t\tPlatformID: %d\r\n\t\tCSDVersion: %s", system.major,
+                system.minor, kPlatformId, system.release.c_str());
   traceLine(text);
-  traceLine("OS: Linux");
+  traceLine(("OS: " + system.name).c_str());
 }

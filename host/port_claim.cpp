@@ -24,12 +24,7 @@ Claims& claims() {
 
 }  // namespace
 
-std::string portLockRefusal() {
-  const platform::LockFolder folder = platform::PortLockFolder();
-  if (!folder.refusal.empty()) return folder.refusal + ".";
-  if (folder.path.empty()) return "no folder for lock files can be made here (/run/lock is not writable).";
-  return {};
-}
+std::string portLockRefusal() { return platform::PortLockRefusal(); }
 
 std::string describePortHolder(const platform::PortHolder& holder) {
   const std::string process = holder.processId > 0 ? "process " + std::to_string(holder.processId) : std::string();

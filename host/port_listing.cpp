@@ -1,9 +1,8 @@
 #include "host/port_listing.h"
 
-#include <sys/stat.h>
-
 #include "host/port_discovery.h"
 #include "host/shared_state.h"
+#include "platform/serial_device.h"
 #include "platform/serial_device_details.h"
 #include "platform/serial_device_table.h"
 
@@ -25,8 +24,7 @@ std::vector<ListedPort> listSerialPorts() {
     port.devicePath = entry.devicePath;
     port.offered = IdentifyComPort(entry.deviceName.substr(0, kDeviceNameChars).c_str(),
                                    entry.portName.substr(0, kPortNameChars).c_str());
-    struct stat info {};
-    port.deviceExists = ::stat(entry.devicePath.c_str(), &info) == 0;
+    port.deviceExists = platform::SerialDevicePresent(entry.devicePath);
     const platform::SerialDeviceDetails details = platform::DescribeSerialDevice(entry.devicePath);
     port.usbVendor = details.usbVendor;
     port.usbProduct = details.usbProduct;

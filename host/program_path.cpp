@@ -1,16 +1,10 @@
 #include "host/program_path.h"
 
-#include <unistd.h>
-
 #include <cctype>
-#include <climits>
 
-std::string ownProgramFile() {
-  char path[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-  if (length <= 0 || static_cast<size_t>(length) >= sizeof path) return {};
-  return std::string(path, static_cast<size_t>(length));
-}
+#include "platform/program_file.h"
+
+std::string ownProgramFile() { return platform::OwnProgramFile(); }
 
 namespace {
 

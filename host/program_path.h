@@ -4,8 +4,7 @@
 #include <string>
 #include <string_view>
 
-// The program file as the kernel knows it (/proc/self/exe); empty when it
-// cannot be read.
+// The program file as the system knows it; empty when it cannot be told.
 std::string ownProgramFile();
 
 // The program file from a command line, for systems that give only that: a

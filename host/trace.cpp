@@ -1,18 +1,16 @@
 #include "host/trace.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "host/product_variant.h"
+#include "platform/own_file.h"
+#include "platform/system_time.h"
 
 namespace {
 
@@ -22,19 +20,14 @@ std::atomic<bool> enabled{false};
 
 // The file is opened once, by startTrace, and kept: opening it again by name
 // for every write would let someone swap it for a link between two writes.
-// Each write goes straight to the kernel, so a trace still survives an abrupt
+// Each write goes straight to the system, so a trace still survives an abrupt
 // end up to its last complete write. The threads' writes take turns.
 std::mutex writeMutex;
-int traceFd = -1;
+std::unique_ptr<platform::OwnFile> traceFile;
 
+// A full disc skips the rest of this write, as a failed open did.
 void writeAll(const char* data, std::size_t size) {
-  while (size > 0 && traceFd >= 0) {
-    const ssize_t n = ::write(traceFd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a full disc skips the rest of this write, as a failed open did
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
+  if (traceFile) traceFile->append(data, size);
 }
 
 void writeText(const std::string& text) { writeAll(text.data(), text.size()); }
@@ -45,21 +38,9 @@ void appendLine(const char* prefix, const char* text) {
 }
 
 std::tm localNow() {
-  const std::time_t now = std::time(nullptr);
   std::tm local{};
-  localtime_r(&now, &local);
+  platform::LocalTime(std::time(nullptr), &local);
   return local;
-}
-
-// Why a file of that name is not used; empty when it is fit. Only a regular
-// file of the user running the program is: a FIFO would hang every write, a
-// device or another user's file is no trace of ours.
-std::string unfitBecause(int fd) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return "cannot be examined";
-  if (!S_ISREG(info.st_mode)) return "is not a regular file";
-  if (info.st_uid != ::geteuid()) return "belongs to another user";
-  return {};
 }
 
 void sayNotTraced(const std::string& why) {
@@ -70,34 +51,18 @@ void sayNotTraced(const std::string& why) {
 
 bool startTrace() {
   std::lock_guard lock(writeMutex);
-  if (traceFd >= 0) ::close(traceFd);
-  traceFd = -1;
-  // Never created, never followed through a link, never waited on (a FIFO).
-  const int fd = ::open(kTraceFile, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return false;
-    struct stat info {};
-    if (errno == ELOOP) {
-      sayNotTraced("is a symbolic link");
-    } else if (::lstat(kTraceFile, &info) == 0 && !S_ISREG(info.st_mode)) {
-      sayNotTraced("is not a regular file");  // a FIFO without a reader ends up here
-    } else {
-      sayNotTraced("cannot be opened");
-    }
+  traceFile.reset();
+  // Never created; each run overwrites the previous trace. Only a regular
+  // file of the user running the program is used: a FIFO would hang every
+  // write, a device or another user's file is no trace of ours.
+  std::string why;
+  std::unique_ptr<platform::OwnFile> file =
+      platform::OwnFile::open(kTraceFile, platform::OwnFile::Options{false, true, false}, &why);
+  if (!file) {
+    if (!why.empty()) sayNotTraced(why);
     return false;
   }
-  if (const std::string why = unfitBecause(fd); !why.empty()) {
-    ::close(fd);
-    sayNotTraced(why);
-    return false;
-  }
-  // Each run overwrites the previous trace; every write then lands at the end.
-  if (::ftruncate(fd, 0) != 0 || ::fcntl(fd, F_SETFL, O_APPEND) != 0) {
-    ::close(fd);
-    sayNotTraced("cannot be written");
-    return false;
-  }
-  traceFd = fd;
+  traceFile = std::move(file);
   char date[128];
   const std::tm now = localNow();
   if (std::strftime(date, sizeof date, "%A, %B %d,  %Y   %H:%M", &now) == 0) date[0] = '\0';

@@ -5,17 +5,16 @@
 // same name (and even the same device number) as the one before.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <string>
 
 namespace platform {
 
 struct DeviceIdentity {
   bool known = false;         // false: nothing existed at the path when it was looked at
-  std::string node;           // the resolved device node, e.g. "/dev/ttyUSB0"
-  dev_t number = 0;           // its device number
-  std::string physicalDevice; // sysfs path of the physical (USB) device; empty for ptys
+  std::string node;           // the resolved device node: "/dev/ttyUSB0", "\\Device\\VCP0"
+  uint64_t number = 0;        // its device number (Linux); 0 where the system has none
+  std::string physicalDevice; // the physical (USB) device: its sysfs path, or its device instance; empty for ptys
   std::string usbSerial;      // the USB device's serial number, when it has one
 
   bool operator==(const DeviceIdentity&) const = default;
@@ -24,11 +23,8 @@ struct DeviceIdentity {
 // The identity of what `path` names now (known = false when nothing is there).
 DeviceIdentity IdentifyDevicePath(const std::string& path);
 
-// The identity of an open device: of the descriptor, not of a path that may
-// have changed since it was opened.
-DeviceIdentity IdentifyOpenDevice(int fd);
-
-// "/dev/pts/7 (136:7)", "/dev/ttyUSB0 (188:0, USB 1-2 serial A1B2)", for messages and traces.
+// "/dev/pts/7 (136:7)", "/dev/ttyUSB0 (188:0, USB 1-2 serial A1B2)",
+// "\\Device\\VCP0 (USB\\VID_0403&PID_6001\\A1B2)", for messages and traces.
 std::string DescribeIdentity(const DeviceIdentity& identity);
 
 }  // namespace platform

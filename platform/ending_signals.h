@@ -6,7 +6,7 @@
 #pragma once
 
 #include <functional>
-#include <thread>
+#include <memory>
 
 namespace platform {
 
@@ -31,13 +31,10 @@ class EndingSignalWatcher {
   EndingSignalWatcher(const EndingSignalWatcher&) = delete;
   EndingSignalWatcher& operator=(const EndingSignalWatcher&) = delete;
 
- private:
-  void watch();
+  struct Watch;  // the system's means of hearing them
 
-  std::function<void(int)> onSignal_;
-  int signalFd_ = -1;
-  int stopFd_ = -1;  // an eventfd: no signal of anyone's can end the watcher
-  std::thread thread_;
+ private:
+  std::unique_ptr<Watch> watch_;
 };
 
 }  // namespace platform

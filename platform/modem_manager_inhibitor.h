@@ -15,6 +15,10 @@ namespace platform {
 // Bounds the connection and each call, as for the session inhibitor.
 constexpr uint32_t kModemManagerCallTimeoutMs = 2000;
 
+// Whether this system may run a modem manager that probes serial ports
+// (Linux: ModemManager; Windows has none).
+bool ModemManagerConcerned();
+
 class ModemManagerInhibitor {
  public:
   ModemManagerInhibitor();

@@ -1,24 +1,23 @@
-// The per-port run lock: the serial-port lock-file convention of the system
-// (a file "LCK..<device>" holding the holder's process id, in /run/lock or the
-// user's private lock folder), so that UpdateTool runs, and the terminal
-// programs that follow the same convention, never share a line.
+// The per-port run lock: one run (of this program or of another that follows
+// the system's convention) at a time on one serial port. On Linux the
+// serial-port lock-file convention (a file "LCK..<device>" holding the
+// holder's process id, in /run/lock or the user's private lock folder), so
+// that UpdateTool runs and the terminal programs that follow the same
+// convention never share a line; on Windows a named kernel mutex per port, so
+// that one port has one user even where the system does not make ports
+// exclusive.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "platform/runtime_lock_dir.h"
-
 namespace platform {
 
-// The folder the run locks live in: /run/lock where the user may write there,
-// else the user's private lock folder.
-LockFolder PortLockFolder();
-
-// "LCK..ttyUSB0" for /dev/ttyUSB0: the convention's name, keyed on the device
-// the path resolves to.
-std::string PortLockFileName(const std::string& devicePath);
+// Why this system's run locks cannot be trusted here (Linux: their folder is
+// another user's, or open to others), as a line for the user; empty when they
+// can.
+std::string PortLockRefusal();
 
 // Who holds a port, as far as the lock tells.
 struct PortHolder {
@@ -28,24 +27,25 @@ struct PortHolder {
 
 class PortLock {
  public:
+  // The device's lock, or nullptr when a live process holds it (`holder`
+  // says which, when it can be told). Where no lock can be made the lock holds
+  // nothing and the port is used unguarded, as without locks.
+  static std::unique_ptr<PortLock> tryAcquire(const std::string& devicePath, PortHolder* holder);
+
+  // What the system holds for it (the implementation's business).
+  struct Held;
+  explicit PortLock(std::unique_ptr<Held> held);
   ~PortLock();
   PortLock(const PortLock&) = delete;
   PortLock& operator=(const PortLock&) = delete;
 
-  // The device's lock, or nullptr when a live process holds it (`holder`
-  // says which, when it can be told). Where no lock file can be made the
-  // lock holds nothing and the port is used unguarded, as without locks.
-  static std::unique_ptr<PortLock> tryAcquire(const std::string& devicePath, PortHolder* holder);
-  static std::unique_ptr<PortLock> tryAcquireIn(const std::string& folder, const std::string& devicePath,
-                                                PortHolder* holder);
-
-  const std::string& lockFile() const { return lockFile_; }
+  // The lock file (Linux) or the mutex's name (Windows); empty for a lock
+  // that holds nothing.
+  const std::string& systemName() const { return systemName_; }
 
  private:
-  struct Held;
-  explicit PortLock(std::unique_ptr<Held> held);
   std::unique_ptr<Held> held_;
-  std::string lockFile_;  // empty for a lock that holds nothing
+  std::string systemName_;
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
-// A serial device opened for exclusive use: termios on Linux. Everything above
-// the platform layer works through this class (and the device table), never
-// through the operating system's serial calls.
+// A serial device opened for exclusive use: termios on Linux, the COM port
+// functions on Windows. Everything above the platform layer works through this
+// class (and the device table), never through the operating system's serial
+// calls.
 #pragma once
 
 #include <chrono>
@@ -41,13 +42,13 @@ struct ReadResult {
 
 class SerialDevice {
  public:
-  // Opens `path` for reading and writing, exclusively (flock LOCK_EX|LOCK_NB
-  // and TIOCEXCL), in raw mode: 8 data bits, no parity, 1 stop bit, no flow
-  // control, 9600 baud, RTS on and DTR off, and low latency where the driver
-  // takes it (a driver that refuses it does not fail the open). nullptr on
-  // failure, with the reason. A path of the run's ports opens only while it
-  // stands for the device the run identified there (nothing is written to
-  // another one).
+  // Opens `path` for reading and writing, exclusively (Linux: flock
+  // LOCK_EX|LOCK_NB and TIOCEXCL; Windows: share mode 0 and the port's named
+  // mutex), in raw mode: 8 data bits, no parity, 1 stop bit, no flow control,
+  // 9600 baud, RTS on and DTR off, and low latency where the driver takes it
+  // (a driver that refuses it does not fail the open). nullptr on failure,
+  // with the reason. A path of the run's ports opens only while it stands for
+  // the device the run identified there (nothing is written to another one).
   static std::unique_ptr<SerialDevice> open(const std::string& path, OpenError* error);
 
   // Restores the driver's serial flags as found, closes the device and
@@ -56,8 +57,8 @@ class SerialDevice {
   SerialDevice(const SerialDevice&) = delete;
   SerialDevice& operator=(const SerialDevice&) = delete;
 
-  // Applies speed (any value: non-standard speeds via termios2/BOTHER) and
-  // parity. A received byte with a parity error is dropped, never replaced
+  // Applies speed (any value: non-standard speeds via termios2/BOTHER on
+  // Linux, the control block's baud rate on Windows) and parity. A received byte with a parity error is dropped, never replaced
   // (by 0x00 or anything else).
   bool configure(uint32_t speed, Parity parity);
   uint32_t speed() const { return speed_; }
@@ -76,27 +77,33 @@ class SerialDevice {
   bool purge();
   // Bytes waiting in the input queue, or -1 when the device failed.
   int bytesWaiting();
-  // Clears pending line errors (break, framing, parity); nothing to do on Linux
-  // beyond what the driver reports, kept for the callers' protocol steps.
+  // Clears pending line errors (break, framing, parity); on Linux nothing to
+  // do beyond what the driver reports, kept for the callers' protocol steps.
   bool clearErrors();
 
   const std::string& path() const { return path_; }
   LowLatency lowLatency() const { return lowLatency_; }
-  // Why the driver refused low latency (an errno value), 0 when it did not.
-  int lowLatencyError() const { return lowLatencyError_; }
+  // Why the driver refused low latency (the system's words); empty when it did not.
+  const std::string& lowLatencyRefusal() const { return lowLatencyRefusal_; }
+
+  // The system's own handle of the open device (its implementation's business).
+  struct SystemHandle;
 
  private:
-  SerialDevice(int fd, std::string path);
+  SerialDevice(std::unique_ptr<SystemHandle> handle, std::string path);
   void requestLowLatency();
   void restoreLowLatency();
 
-  int fd_;
+  std::unique_ptr<SystemHandle> handle_;
   std::string path_;
   uint32_t speed_ = 9600;
   Parity parity_ = Parity::None;
   LowLatency lowLatency_ = LowLatency::Refused;
-  int lowLatencyError_ = 0;
+  std::string lowLatencyRefusal_;
 };
+
+// Whether a device stands at `path` now (whether or not it can be opened).
+bool SerialDevicePresent(const std::string& path);
 
 // Sleeps until `deadline`. A serial protocol's fixed pauses (one after every
 // answer of a block transfer) come thousands of times per transfer, so the

@@ -1,8 +1,9 @@
 // The serial device table: which COM ports this machine has and which device
 // path each one stands for. From the file named by UPDATETOOL_SERIALCOMM (one
 // entry per line "DEVICE-NAME PORT-NAME DEVICE-PATH"; blank lines and lines
-// starting with '#' ignored) or, without it, from the system's serial devices
-// (docs/serial-devices.md gives the derivation).
+// starting with '#' ignored) or, without it, from the system: derived from
+// its serial devices on Linux (docs/serial-devices.md gives the derivation),
+// the registry's "Hardware\DeviceMap\SerialComm" on Windows.
 //
 // A run works on its own view of that table, the run's ports: read when the
 // run starts and again when it looks for ports anew, with every device
@@ -15,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/device_identity.h"
+
 namespace platform {
 
 struct SerialTableEntry {
@@ -26,9 +29,9 @@ struct SerialTableEntry {
 // The system's table as it stands now.
 std::vector<SerialTableEntry> ReadSerialDeviceTable();
 
-// The table derived from a sysfs tty class folder (normally /sys/class/tty),
-// as ReadSerialDeviceTable does without UPDATETOOL_SERIALCOMM.
-std::vector<SerialTableEntry> DeriveSerialDeviceTable(const std::string& sysClassTty);
+// The entries of a table file in the UPDATETOOL_SERIALCOMM format (nothing
+// when it cannot be read).
+std::vector<SerialTableEntry> ReadSerialTableFile(const std::string& path);
 
 // ---------------------------------------------------------------------------
 // The run's ports.
@@ -60,12 +63,13 @@ std::vector<SerialTableEntry> RunPorts();
 // no such port or the index is out of range.
 std::optional<std::string> SerialDevicePath(int portIndex);
 
-// Whether the device open on `fd` is the one the run identified for `path`.
-// A path the run does not know (or a run that has not started its ports), or
-// one whose device was missing when it was looked at (and is now identified by
-// this open), passes. When not, the change
-// is remembered for ChangedDevices() and `why` says what changed.
-bool IsTheRunsDevice(const std::string& path, int fd, std::string* why);
+// Whether the device just opened at `path` (identified as `now`, from the
+// open device itself) is the one the run identified for `path`. A path the run
+// does not know (or a run that has not started its ports), or one whose device
+// was missing when it was looked at (and is now identified by this open),
+// passes. When not, the change is remembered for ChangedDevices() and `why`
+// says what changed.
+bool IsTheRunsDevice(const std::string& path, const DeviceIdentity& now, std::string* why);
 
 // Lines for the owner, one per port whose device was found changed at an open.
 std::vector<std::string> ChangedDevices();

@@ -1,49 +1,14 @@
 #include "texts/code_page_conversion.h"
 
-#include <iconv.h>
-
 #include <cstring>
 
+#include "platform/code_pages.h"
 #include "texts/text_lines.h"
 
 namespace {
 
-// One conversion descriptor for the length of one conversion (descriptors
-// are not shared between threads).
-class Converter {
- public:
-  Converter(const std::string& to, const std::string& from)
-      : descriptor_(iconv_open(to.c_str(), from.c_str())) {}
-  ~Converter() {
-    if (valid()) iconv_close(descriptor_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-
-  bool valid() const { return descriptor_ != reinterpret_cast<iconv_t>(-1); }
-
-  // Converts exactly one character of `size` input bytes into `out` (at most
-  // `outSize` bytes); the number of bytes written, or 0 when the target cannot
-  // carry it or the input is no complete character.
-  size_t convertOne(const char* in, size_t size, char* out, size_t outSize) {
-    char* input = const_cast<char*>(in);  // iconv's signature; it never writes there
-    size_t inputLeft = size;
-    char* output = out;
-    size_t outputLeft = outSize;
-    const size_t result = iconv(descriptor_, &input, &inputLeft, &output, &outputLeft);
-    // Some code pages (1255) hold a character back to combine it with the
-    // next; flushing writes it out, so each character stands on its own.
-    if (result == static_cast<size_t>(-1) || inputLeft != 0 ||
-        iconv(descriptor_, nullptr, nullptr, &output, &outputLeft) == static_cast<size_t>(-1)) {
-      iconv(descriptor_, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
-      return 0;
-    }
-    return outSize - outputLeft;
-  }
-
- private:
-  iconv_t descriptor_;
-};
+using Converter = platform::CodePageConverter;
+using Direction = platform::CodePageConverter::Direction;
 
 bool isHighSurrogate(uint16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool isLowSurrogate(uint16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
@@ -52,17 +17,15 @@ uint16_t unitAt(std::span<const uint8_t> bytes, size_t index) {
   return static_cast<uint16_t>(bytes[2 * index] | (bytes[2 * index + 1] << 8));
 }
 
-// Enough for any one character in any code page iconv knows.
+// Enough for any one character in any code page the system knows.
 constexpr size_t kLongestCharacter = 16;
 
 }  // namespace
 
-std::string iconvCodePageName(int codePage) { return "CP" + std::to_string(codePage); }
-
 ConversionResult utf16ToCodePage(std::span<const uint8_t> utf16le, int codePage, std::span<char> output) {
   ConversionResult result;
   const size_t units = utf16le.size() / 2;
-  Converter converter(iconvCodePageName(codePage), "UTF-16LE");
+  Converter converter(codePage, Direction::kUtf16ToCodePage);
   if (units == 0 || !converter.valid()) {
     result.error = ConversionError::InvalidParameter;
     return result;
@@ -105,7 +68,7 @@ ConversionResult utf16ToCodePage(std::span<const uint8_t> utf16le, int codePage,
 std::string codePageToUtf8(const std::string& text, int codePage) {
   std::string utf8;
   utf8.reserve(text.size());
-  Converter converter("UTF-8", iconvCodePageName(codePage));
+  Converter converter(codePage, Direction::kCodePageToUtf8);
   if (!converter.valid()) {
     // Without the code page only the ASCII part can be trusted.
     for (char c : text) utf8 += static_cast<unsigned char>(c) < 0x80 ? c : kCodePageDefaultCharacter;
@@ -134,4 +97,4 @@ std::string codePageToUtf8(const std::string& text, int codePage) {
   return utf8;
 }
 
-bool codePageInstalled(int codePage) { return Converter(iconvCodePageName(codePage), "UTF-16LE").valid(); }
+bool codePageInstalled(int codePage) { return Converter(codePage, Direction::kUtf16ToCodePage).valid(); }

@@ -1,5 +1,5 @@
 // Conversion between the tables' UTF-16 and the 8-bit code pages the screens
-// draw with, through the C library's iconv ("CP1252", "CP936", ...).
+// draw with ("CP1252", "CP936", ...), through the platform's converter.
 #pragma once
 
 #include <cstddef>
@@ -26,8 +26,6 @@ struct ConversionResult {
   ConversionError error = ConversionError::None;
 };
 
-// The iconv name of a code page ("CP1252").
-std::string iconvCodePageName(int codePage);
 
 // Converts the UTF-16LE units in `utf16le` (an odd last byte is no unit) into
 // `output` as text of `codePage`. Each character the code page lacks, and each

@@ -1,6 +1,5 @@
 #include "texts/locale_table.h"
 
-#include <cstdlib>
 
 namespace {
 
@@ -155,10 +154,9 @@ const LocaleRecord& localeRecordFor(std::string_view posixLocale) {
   return kLocales[kEnglishUnitedStates];
 }
 
-std::string userLocaleFromEnvironment() {
-  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && *value != '\0') return value;
+const LocaleRecord* localeRecordForId(uint16_t localeId) {
+  for (const LocaleRecord& record : kLocales) {
+    if (record.localeId == localeId) return &record;
   }
-  return {};
+  return nullptr;
 }

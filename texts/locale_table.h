@@ -1,5 +1,6 @@
 // The user's locale as the language choice sees it: the POSIX locale name
-// from the environment, mapped to the Windows-style locale identifier
+// from the environment (or the system's own identifier), mapped to the
+// Windows-style locale identifier
 // (primary language in the low byte, sublanguage above it) and to the 8-bit
 // code page that locale's texts use.
 #pragma once
@@ -25,6 +26,6 @@ std::span<const LocaleRecord> knownLocales();
 // English (United States).
 const LocaleRecord& localeRecordFor(std::string_view posixLocale);
 
-// The locale the user's messages are in: LC_ALL, else LC_MESSAGES, else
-// LANG (the first one set and not empty); empty when none is.
-std::string userLocaleFromEnvironment();
+// The record of a Windows-style locale identifier; nullptr for one the
+// program does not know.
+const LocaleRecord* localeRecordForId(uint16_t localeId);

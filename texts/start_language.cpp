@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/user_locale.h"
 #include "texts/language_state.h"
 #include "texts/locale_table.h"
 #include "texts/native_names.h"
@@ -34,7 +35,15 @@ const LanguageRecord* languageChosenAtStart(uint16_t localeId) {
 }
 
 bool detectStartLanguage() {
-  const LocaleRecord& locale = localeRecordFor(userLocaleFromEnvironment());
+  const platform::UserLocale user = platform::CurrentUserLocale();
+  // A system that names the locale by its identifier (Windows) gives its own
+  // code page too; a locale the table does not know keeps both.
+  if (user.localeId != 0) {
+    const LocaleRecord* known = localeRecordForId(user.localeId);
+    const int codePage = user.ansiCodePage != 0 ? user.ansiCodePage : known != nullptr ? known->ansiCodePage : 1252;
+    return detectStartLanguageFor(user.localeId, codePage, known != nullptr ? known->nativeName : "");
+  }
+  const LocaleRecord& locale = localeRecordFor(user.posixName);
   return detectStartLanguageFor(locale.localeId, locale.ansiCodePage, locale.nativeName);
 }
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/runtime_lock_dir.h"
+#include "platform/linux/runtime_lock_dir.h"
 
 namespace {
 

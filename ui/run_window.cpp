@@ -10,6 +10,7 @@
 #include "host/port_claim.h"
 #include "host/run_status.h"
 #include "ui/instance_guard.h"
+#include "platform/program_end.h"
 #include "platform/display_probe.h"
 #include "ui/host_link.h"
 #include "ui/r05_app.h"
@@ -50,7 +51,7 @@ int runWindow(int argc, char** argv, int noDisplayStatus) {
       // Ended in a step whose host thread still works (a search): the program
       // ends without waiting for it, as the refusal rules allow.
       std::fflush(nullptr);
-      std::quick_exit(status);
+      platform::EndProgramNow(status);
     }
   }
   return status;

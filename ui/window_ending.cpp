@@ -8,6 +8,7 @@
 
 #include "doralex/doralex.h"
 #include "host/ending_signal.h"
+#include "platform/program_end.h"
 #include "texts/text_lines.h"
 #include "ui/host_link.h"
 #include "ui/main_frame.h"
@@ -38,7 +39,7 @@ void WindowEndingSignals::onSignal(int signal) {
     // No window yet, or none any more: nothing of the phone's is at stake.
     const EndingSignalVerdict verdict = onEndingSignal();
     std::fflush(nullptr);
-    std::quick_exit(endingStatus(verdict));
+    platform::EndProgramNow(endingStatus(verdict));
   }
   CMainFrame* frame = frame_;
   QMetaObject::invokeMethod(frame, [this, frame, signal] { handle(frame, signal); }, Qt::QueuedConnection);

@@ -12,6 +12,7 @@
 #include "doralex/frame/errors.h"
 #include "doralex/frame/library_state.h"
 #include "doralex/frame/log.h"
+#include "platform/system_time.h"
 
 namespace dlx {
 namespace {
@@ -54,7 +55,7 @@ struct Session {
 void logBanner(uint16_t channel) {
   std::time_t now = std::time(nullptr);
   std::tm local{};
-  localtime_r(&now, &local);
+  platform::LocalTime(now, &local);
   const char* rule = "********************************************************\n";
   LogMessage(channel, 2, kLogBfb, "%s", rule);
   LogMessage(channel, 2, kLogBfb, "Starting new Update \n");

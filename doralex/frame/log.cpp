@@ -1,11 +1,7 @@
 #include "doralex/frame/log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +10,8 @@
 #include <string>
 
 #include "doralex/types.h"
+#include "platform/own_file.h"
+#include "platform/system_time.h"
 
 namespace dlx {
 namespace {
@@ -29,12 +27,12 @@ bool admitted(int32_t on, int32_t maxLevel, uint16_t mask, int32_t level, uint16
 }
 
 void writeTimeStamp(std::FILE* stream) {
-  timeval now{};
-  gettimeofday(&now, nullptr);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
+  const auto now = std::chrono::system_clock::now();
+  const auto sinceEpoch = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  std::tm local{};
+  platform::LocalTime(std::chrono::system_clock::to_time_t(now), &local);
   std::fprintf(stream, "%02d:%02d:%02d:%03d :", local.tm_hour, local.tm_min, local.tm_sec,
-               static_cast<int>(now.tv_usec / 1000));
+               static_cast<int>(sinceEpoch % 1000));
 }
 
 }  // namespace
@@ -78,19 +76,12 @@ namespace {
 // such folders are not used at all, links are not followed and only a
 // regular file of the user's own is written.
 std::FILE* openLogFile(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0 || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return nullptr;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (fd < 0) return nullptr;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
-    ::close(fd);
-    return nullptr;
-  }
-  std::FILE* file = ::fdopen(fd, "a");
-  if (file == nullptr) ::close(fd);
-  return file;
+  const std::size_t slash = path.find_last_of("/\\");
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+  if (platform::FolderOthersMayWrite(folder)) return nullptr;
+  std::string why;
+  return platform::OwnFile::intoStream(
+      platform::OwnFile::open(path, platform::OwnFile::Options{true, false, true}, &why));
 }
 
 }  // namespace

@@ -46,10 +46,9 @@ PortRecord* openRecord(int port) {
 void logLowLatencyRefusal(int port, const platform::SerialDevice& device) {
   if (device.lowLatency() != platform::LowLatency::Refused) return;
   if (lowLatencyRefusalLogged[port].exchange(true)) return;
-  char reason[64] = "";
   LogMessage(FindChannel(port), 1, kLogSerial,
              "COM : driver refuses low latency (%s), answers may wait for its latency timer\n",
-             strerror_r(device.lowLatencyError(), reason, sizeof reason));
+             device.lowLatencyRefusal().c_str());
 }
 
 bool lineSettings(int parity, platform::Parity* out) {

@@ -13,6 +13,7 @@
 
 #include "outcome_lines.h"
 #include "phonesim/simulator.h"
+#include "platform/linux/lock_files.h"
 #include "platform/port_lock.h"
 #include "program_run.h"
 #include "support/flash_image_check.h"

@@ -14,9 +14,11 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/program_end.h"
 #include "platform/named_mutex.h"
+#include "platform/linux/lock_files.h"
 #include "platform/port_lock.h"
-#include "platform/runtime_lock_dir.h"
+#include "platform/linux/runtime_lock_dir.h"
 #include "private_bus.h"
 
 namespace platform {
@@ -81,18 +83,18 @@ TEST_F(LockFiles, TheLockFileFollowsTheSerialPortConvention) {
   EXPECT_EQ(PortLockFileName("/dev/pts/7"), "LCK..pts-7");
 
   const std::string device = (dir_.path() / "ttyUSB0").string();
-  std::unique_ptr<PortLock> lock = PortLock::tryAcquireIn(dir_.path().string(), device, nullptr);
+  std::unique_ptr<PortLock> lock = AcquirePortLockIn(dir_.path().string(), device, nullptr);
   ASSERT_TRUE(lock);
-  EXPECT_EQ(lock->lockFile(), (dir_.path() / PortLockFileName(device)).string());
+  EXPECT_EQ(lock->systemName(), (dir_.path() / PortLockFileName(device)).string());
   struct stat info {};
-  ASSERT_EQ(lstat(lock->lockFile().c_str(), &info), 0);
+  ASSERT_EQ(lstat(lock->systemName().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0644u);
   std::stringstream text;
-  text << std::ifstream(lock->lockFile()).rdbuf();
+  text << std::ifstream(lock->systemName()).rdbuf();
   char expected[16];
   std::snprintf(expected, sizeof expected, "%10d\n", static_cast<int>(getpid()));
   EXPECT_EQ(text.str(), expected);
-  const std::string file = lock->lockFile();
+  const std::string file = lock->systemName();
   lock.reset();
   EXPECT_FALSE(std::filesystem::exists(file)) << "the lock file stays after the run";
 }
@@ -103,21 +105,21 @@ TEST_F(LockFiles, ASecondRunOnTheSamePortIsRefusedAndToldWhoHasIt) {
   std::ofstream(device) << "";
   std::filesystem::create_symlink(device, dir_.path() / "phone");
 
-  std::unique_ptr<PortLock> first = PortLock::tryAcquireIn(folder, device, nullptr);
+  std::unique_ptr<PortLock> first = AcquirePortLockIn(folder, device, nullptr);
   ASSERT_TRUE(first);
   PortHolder holder;
   // The same device under another name is the same port.
-  EXPECT_FALSE(PortLock::tryAcquireIn(folder, (dir_.path() / "phone").string(), &holder));
+  EXPECT_FALSE(AcquirePortLockIn(folder, (dir_.path() / "phone").string(), &holder));
   std::string ownName;
   std::getline(std::ifstream("/proc/self/comm"), ownName);
   EXPECT_EQ(holder.processId, getpid());
   EXPECT_EQ(holder.processName, ownName);
 
   // Another device is free.
-  EXPECT_TRUE(PortLock::tryAcquireIn(folder, (dir_.path() / "ttyUSB1").string(), nullptr));
+  EXPECT_TRUE(AcquirePortLockIn(folder, (dir_.path() / "ttyUSB1").string(), nullptr));
 
   first.reset();
-  EXPECT_TRUE(PortLock::tryAcquireIn(folder, device, &holder));
+  EXPECT_TRUE(AcquirePortLockIn(folder, device, &holder));
 }
 
 // A file left by a run that died names a process that is gone: it is stale
@@ -129,20 +131,20 @@ TEST_F(LockFiles, StaleLockFilesAreReplacedAndOddOnesLeftAlone) {
   const pid_t child = fork();
   if (child == 0) {
     // Ends without releasing anything, as a killed run would.
-    std::unique_ptr<PortLock> lock = PortLock::tryAcquireIn(folder, device, nullptr);
+    std::unique_ptr<PortLock> lock = AcquirePortLockIn(folder, device, nullptr);
     _exit(lock ? 0 : 1);
   }
   int status = 0;
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   ASSERT_TRUE(std::filesystem::exists(file));
-  EXPECT_TRUE(PortLock::tryAcquireIn(folder, device, nullptr)) << "the dead run's lock was not replaced";
+  EXPECT_TRUE(AcquirePortLockIn(folder, device, nullptr)) << "the dead run's lock was not replaced";
 
   // A link planted under the lock's name is neither followed nor replaced.
   const std::string victim = folder + "/victim";
   std::ofstream(victim) << "keep";
   ASSERT_EQ(symlink(victim.c_str(), file.c_str()), 0);
-  EXPECT_FALSE(PortLock::tryAcquireIn(folder, device, nullptr));
+  EXPECT_FALSE(AcquirePortLockIn(folder, device, nullptr));
   std::stringstream kept;
   kept << std::ifstream(victim).rdbuf();
   EXPECT_EQ(kept.str(), "keep");
@@ -187,7 +189,7 @@ TEST_F(LockFiles, AFileIsJudgedByTheProcessItsFirstNumberNames) {
       std::filesystem::last_write_time(file, longAgo);
     }
     PortHolder holder;
-    std::unique_ptr<PortLock> lock = PortLock::tryAcquireIn(folder, device, &holder);
+    std::unique_ptr<PortLock> lock = AcquirePortLockIn(folder, device, &holder);
     EXPECT_EQ(lock == nullptr, row.held);
     std::stringstream text;
     text << std::ifstream(file).rdbuf();
@@ -228,7 +230,7 @@ TEST_F(LockFiles, ManyRunsTakingOverOneStaleFileLeaveOneHolder) {
       if (child == 0) {
         char c;
         (void)!read(go[0], &c, 1);
-        std::unique_ptr<PortLock> lock = PortLock::tryAcquireIn(folder, device, nullptr);
+        std::unique_ptr<PortLock> lock = AcquirePortLockIn(folder, device, nullptr);
         const char answer = lock ? 'y' : 'n';
         (void)!write(done[1], &answer, 1);
         // Held until the parent has counted every answer.
@@ -256,13 +258,13 @@ TEST_F(LockFiles, ManyRunsTakingOverOneStaleFileLeaveOneHolder) {
   }
 }
 
-TEST_F(LockFiles, AProgramEndingThroughQuickExitLeavesNoLockFile) {
+TEST_F(LockFiles, AProgramEndingAtOnceLeavesNoLockFile) {
   const std::string folder = dir_.path().string();
   const std::string device = (dir_.path() / "ttyUSB0").string();
   const pid_t child = fork();
   if (child == 0) {
-    static std::unique_ptr<PortLock> lock = PortLock::tryAcquireIn(folder, device, nullptr);
-    std::quick_exit(lock ? 0 : 1);
+    static std::unique_ptr<PortLock> lock = AcquirePortLockIn(folder, device, nullptr);
+    EndProgramNow(lock ? 0 : 1);
   }
   int status = 0;
   waitpid(child, &status, 0);
@@ -272,7 +274,7 @@ TEST_F(LockFiles, AProgramEndingThroughQuickExitLeavesNoLockFile) {
   // Nor a program that returns from main() without letting go of its lock.
   const pid_t returning = fork();
   if (returning == 0) {
-    static std::unique_ptr<PortLock>* leaked = new std::unique_ptr<PortLock>(PortLock::tryAcquireIn(folder, device, nullptr));
+    static std::unique_ptr<PortLock>* leaked = new std::unique_ptr<PortLock>(AcquirePortLockIn(folder, device, nullptr));
     std::exit(*leaked ? 0 : 1);
   }
   waitpid(returning, &status, 0);
@@ -298,7 +300,7 @@ TEST_F(LockFiles, TheNamedMutexOrdersTwoProcesses) {
   ASSERT_TRUE(CreateNamedMutex("dlx_mutex"));
   NamedMutex* mutex = OpenNamedMutex("dlx_mutex");
   ASSERT_NE(mutex, nullptr);
-  EXPECT_EQ(mutex->lockFile(), (dir_.path() / "updatetool/dlx_mutex.lock").string());
+  EXPECT_EQ(mutex->systemName(), (dir_.path() / "updatetool/dlx_mutex.lock").string());
   const std::string log = (dir_.path() / "order").string();
 
   int held[2], release[2];
@@ -307,7 +309,7 @@ TEST_F(LockFiles, TheNamedMutexOrdersTwoProcesses) {
   const pid_t child = fork();
   if (child == 0) {
     // Another run: its own process, the same name.
-    NamedMutex other(mutex->lockFile());
+    NamedMutex other(mutex->systemName());
     other.lock();
     (void)!write(held[1], "h", 1);
     char go;
@@ -324,10 +326,10 @@ TEST_F(LockFiles, TheNamedMutexOrdersTwoProcesses) {
     std::ofstream(log, std::ios::app) << "this run in\n";
   });
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!someoneWaitsFor(mutex->lockFile()) && std::chrono::steady_clock::now() < deadline) {
+  while (!someoneWaitsFor(mutex->systemName()) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::yield();
   }
-  EXPECT_TRUE(someoneWaitsFor(mutex->lockFile())) << "this run did not wait for the other";
+  EXPECT_TRUE(someoneWaitsFor(mutex->systemName())) << "this run did not wait for the other";
   (void)!write(release[1], "r", 1);
   ours.join();
   waitpid(child, nullptr, 0);
@@ -342,7 +344,7 @@ TEST_F(LockFiles, WithoutALockFolderTheMutexStillOrdersThisProcess) {
   ASSERT_TRUE(CreateNamedMutex("dlx_mutex"));
   NamedMutex* mutex = OpenNamedMutex("dlx_mutex");
   ASSERT_NE(mutex, nullptr);
-  EXPECT_EQ(mutex->lockFile(), "");
+  EXPECT_EQ(mutex->systemName(), "");
   mutex->lock();
   mutex->unlock();
   EXPECT_EQ(OpenNamedMutex("no such mutex"), nullptr);

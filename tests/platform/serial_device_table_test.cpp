@@ -1,5 +1,6 @@
 // The serial device table: the UPDATETOOL_SERIALCOMM file and the derivation
 // from the system's tty class.
+#include "platform/linux/sysfs_serial_table.h"
 #include "platform/serial_device_table.h"
 
 #include "platform/serial_device.h"

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/serial_line_speed.h"
+#include "platform/linux/serial_line_speed.h"
 #include "support/pty_peer.h"
 
 namespace platform {

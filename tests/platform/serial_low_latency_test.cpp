@@ -17,6 +17,7 @@
 #include <cstdarg>
 
 #include "platform/serial_device.h"
+#include "platform/system_error.h"
 #include "support/pty_peer.h"
 
 namespace {
@@ -101,7 +102,7 @@ TEST(SerialLowLatency, AskedForAtOpenAndUndoneAtClose) {
     ASSERT_NE(device, nullptr);  // a refusal never fails the open
     EXPECT_EQ(error, OpenError::None);
     EXPECT_EQ(device->lowLatency(), c.expected);
-    EXPECT_EQ(device->lowLatencyError(), c.expectedError);
+    EXPECT_EQ(device->lowLatencyRefusal(), c.expectedError == 0 ? "" : SystemErrorText(c.expectedError));
     EXPECT_EQ(driver.flags, c.flagsWhileOpen);
     EXPECT_TRUE(device->configure(115200, Parity::None));
 

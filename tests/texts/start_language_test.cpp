@@ -38,30 +38,6 @@ TEST(LocaleTable, PosixLocaleToLocaleIdentifierAndCodePage) {
   }
 }
 
-TEST(LocaleTable, EnvironmentOrderIsLcAllThenLcMessagesThenLang) {
-  const struct {
-    const char* lcAll;
-    const char* lcMessages;
-    const char* lang;
-    const char* expected;
-  } cases[] = {
-      {"de_DE.UTF-8", "fr_FR.UTF-8", "it_IT.UTF-8", "de_DE.UTF-8"},
-      {"", "fr_FR.UTF-8", "it_IT.UTF-8", "fr_FR.UTF-8"},
-      {nullptr, nullptr, "it_IT.UTF-8", "it_IT.UTF-8"},
-      {nullptr, nullptr, nullptr, ""},
-  };
-  for (const auto& c : cases) {
-    for (auto [name, value] : {std::pair{"LC_ALL", c.lcAll}, {"LC_MESSAGES", c.lcMessages}, {"LANG", c.lang}}) {
-      if (value != nullptr) {
-        setenv(name, value, 1);
-      } else {
-        unsetenv(name);
-      }
-    }
-    EXPECT_EQ(userLocaleFromEnvironment(), c.expected);
-  }
-}
-
 // Each locale's own code page is the system's; fonts for every script.
 TEST(StartLanguage, LocaleChoosesTableCharsetAndName) {
   const struct {

@@ -1,4 +1,4 @@
-#include "platform/runtime_lock_dir.h"
+#include "platform/linux/runtime_lock_dir.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

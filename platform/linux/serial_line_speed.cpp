@@ -1,4 +1,4 @@
-#include "platform/serial_line_speed.h"
+#include "platform/linux/serial_line_speed.h"
 
 // termios2 and BOTHER come from the kernel's own header; <termios.h> must not
 // be included here (both define struct termios).

@@ -1,4 +1,5 @@
 #include "platform/device_identity.h"
+#include "platform/linux/open_device_identity.h"
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>

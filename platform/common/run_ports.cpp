@@ -1,8 +1,7 @@
 // The run's ports: the serial device table as this run sees it (see
 // serial_device_table.h).
-#include <strings.h>
-
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <mutex>
 
@@ -37,7 +36,11 @@ RunPortState& state() {
 
 std::string portName(int index) { return "COM" + std::to_string(index + 1); }
 
-bool sameName(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+bool sameName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+           return std::tolower(x) == std::tolower(y);
+         });
+}
 
 // Whether a port of the run stands for this table entry's device.
 bool sameDevice(const RunPort& port, const SerialTableEntry& entry, const DeviceIdentity& now) {
@@ -160,13 +163,12 @@ std::optional<std::string> SerialDevicePath(int portIndex) {
   return std::nullopt;
 }
 
-bool IsTheRunsDevice(const std::string& path, int fd, std::string* why) {
+bool IsTheRunsDevice(const std::string& path, const DeviceIdentity& now, std::string* why) {
   RunPortState& s = state();
   std::lock_guard lock(s.mutex);
   if (!s.started) return true;
   for (RunPort& port : s.ports) {
     if (!port.listed || port.entry.devicePath != path) continue;
-    const DeviceIdentity now = IdentifyOpenDevice(fd);
     if (!port.identity.known) {
       port.identity = now;
       return true;

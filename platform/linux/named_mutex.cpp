@@ -11,7 +11,7 @@
 #include <map>
 #include <memory>
 
-#include "platform/runtime_lock_dir.h"
+#include "platform/linux/runtime_lock_dir.h"
 
 namespace platform {
 namespace {
@@ -29,25 +29,34 @@ Registry& TheRegistry() {
 
 }  // namespace
 
+struct NamedMutex::SystemHandle {
+  int fd;
+};
+
+NamedMutex::NamedMutex(std::string systemName) : systemName_(std::move(systemName)) {}
+
+NamedMutex::~NamedMutex() = default;
+
 void NamedMutex::lock() {
   threads_.lock();
-  if (lockFile_.empty()) return;
-  fd_ = ::open(lockFile_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd_ < 0) return;
+  if (systemName_.empty()) return;
+  const int fd = ::open(systemName_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
   int r;
   do {
-    r = ::flock(fd_, LOCK_EX);
+    r = ::flock(fd, LOCK_EX);
   } while (r != 0 && errno == EINTR);
   if (r != 0) {
-    ::close(fd_);
-    fd_ = -1;
+    ::close(fd);
+    return;
   }
+  held_ = std::make_unique<SystemHandle>(SystemHandle{fd});
 }
 
 void NamedMutex::unlock() {
-  if (fd_ >= 0) {
-    ::close(fd_);  // ends the flock
-    fd_ = -1;
+  if (held_) {
+    ::close(held_->fd);  // ends the flock
+    held_.reset();
   }
   threads_.unlock();
 }

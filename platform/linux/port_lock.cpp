@@ -1,4 +1,5 @@
 #include "platform/port_lock.h"
+#include "platform/linux/lock_files.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "platform/printable_text.h"
+#include "platform/program_end.h"
 
 namespace platform {
 namespace {
@@ -45,7 +47,7 @@ bool nameStandsFor(const std::string& path, const FileId& id) {
 }
 
 // The lock files this process holds, removed at every end of the program:
-// exit(), and quick_exit() on the ending-signal paths, which run no destructors.
+// exit(), and the ending-signal paths, which run no destructors.
 struct HeldFiles {
   std::mutex mutex;
   std::vector<std::pair<std::string, FileId>> files;
@@ -67,10 +69,7 @@ void removeHeldFiles() {
 
 void noteHeld(const std::string& path, const FileId& id) {
   static std::once_flag registered;
-  std::call_once(registered, [] {
-    std::atexit(removeHeldFiles);
-    std::at_quick_exit(removeHeldFiles);
-  });
+  std::call_once(registered, [] { AtProgramEnd(removeHeldFiles); });
   HeldFiles& held = heldFiles();
   std::lock_guard lock(held.mutex);
   held.files.emplace_back(path, id);
@@ -253,7 +252,7 @@ std::string PortLockFileName(const std::string& devicePath) {
 }
 
 PortLock::PortLock(std::unique_ptr<Held> held) : held_(std::move(held)) {
-  if (held_) lockFile_ = held_->path;
+  if (held_) systemName_ = held_->path;
 }
 
 PortLock::~PortLock() {
@@ -264,31 +263,38 @@ PortLock::~PortLock() {
   ::close(held_->fd);
 }
 
+std::string PortLockRefusal() {
+  const LockFolder folder = PortLockFolder();
+  if (!folder.refusal.empty()) return folder.refusal + ".";
+  if (folder.path.empty()) return "no folder for lock files can be made here (/run/lock is not writable).";
+  return {};
+}
+
 std::unique_ptr<PortLock> PortLock::tryAcquire(const std::string& devicePath, PortHolder* holder) {
   const LockFolder folder = PortLockFolder();
   if (!folder.refusal.empty() || folder.path.empty()) {
     if (holder != nullptr) *holder = {};
-    return std::unique_ptr<PortLock>(new PortLock(nullptr));
+    return std::make_unique<PortLock>(nullptr);
   }
-  return tryAcquireIn(folder.path, devicePath, holder);
+  return AcquirePortLockIn(folder.path, devicePath, holder);
 }
 
-std::unique_ptr<PortLock> PortLock::tryAcquireIn(const std::string& folder, const std::string& devicePath,
-                                                 PortHolder* holder) {
+std::unique_ptr<PortLock> AcquirePortLockIn(const std::string& folder, const std::string& devicePath,
+                                            PortHolder* holder) {
   if (holder != nullptr) *holder = {};
   const std::string lockFile = folder + "/" + PortLockFileName(devicePath);
   Candidate candidate;
   if (!makeCandidate(lockFile, &candidate)) {
-    return std::unique_ptr<PortLock>(new PortLock(nullptr));  // unguarded, as without lock files
+    return std::make_unique<PortLock>(nullptr);  // unguarded, as without lock files
   }
-  auto held = std::make_unique<Held>(Held{lockFile, candidate.fd, candidate.id});
+  auto held = std::make_unique<PortLock::Held>(PortLock::Held{lockFile, candidate.fd, candidate.id});
   bool linksWork = true;
   for (int round = 0; round < kTakeOverRounds && linksWork; ++round) {
     // A link never replaces: it appears only where no file stands.
     if (::link(candidate.path.c_str(), lockFile.c_str()) == 0) {
       ::unlink(candidate.path.c_str());
       forgetHeld(candidate.path, candidate.id);
-      return std::unique_ptr<PortLock>(new PortLock(std::move(held)));
+      return std::make_unique<PortLock>(std::move(held));
     }
     if (errno != EEXIST) {
       linksWork = false;
@@ -302,7 +308,7 @@ std::unique_ptr<PortLock> PortLock::tryAcquireIn(const std::string& folder, cons
     // Renamed into place: ours, unless another program put a file there since.
     if (existing == Existing::Replaced) {
       forgetHeld(candidate.path, candidate.id);
-      if (nameStandsFor(lockFile, candidate.id)) return std::unique_ptr<PortLock>(new PortLock(std::move(held)));
+      if (nameStandsFor(lockFile, candidate.id)) return std::make_unique<PortLock>(std::move(held));
       dropCandidate(lockFile, candidate);
       return nullptr;
     }
@@ -310,7 +316,7 @@ std::unique_ptr<PortLock> PortLock::tryAcquireIn(const std::string& folder, cons
   dropCandidate(lockFile, candidate);
   // A folder that takes no links (or no more files) cannot guard the port:
   // used unguarded, as without lock files. Otherwise others kept taking it.
-  if (!linksWork) return std::unique_ptr<PortLock>(new PortLock(nullptr));
+  if (!linksWork) return std::make_unique<PortLock>(nullptr);
   return nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,8 +14,10 @@
 #include <chrono>
 #include <ctime>
 
+#include "platform/linux/open_device_identity.h"
 #include "platform/serial_device_table.h"
-#include "platform/serial_line_speed.h"
+#include "platform/system_error.h"
+#include "platform/linux/serial_line_speed.h"
 
 namespace platform {
 namespace {
@@ -71,6 +74,10 @@ OpenError openErrorFor(int error) {
 
 }  // namespace
 
+struct SerialDevice::SystemHandle {
+  int fd;
+};
+
 std::unique_ptr<SerialDevice> SerialDevice::open(const std::string& path, OpenError* error) {
   OpenError ignored;
   OpenError& reason = error ? *error : ignored;
@@ -94,14 +101,14 @@ std::unique_ptr<SerialDevice> SerialDevice::open(const std::string& path, OpenEr
     ::close(fd);
     return nullptr;
   }
-  if (!IsTheRunsDevice(path, fd, nullptr)) {
+  if (!IsTheRunsDevice(path, IdentifyOpenDevice(fd), nullptr)) {
     reason = OpenError::DeviceChanged;
     ::close(fd);
     return nullptr;
   }
   ioctl(fd, TIOCEXCL);
 
-  std::unique_ptr<SerialDevice> device(new SerialDevice(fd, path));
+  std::unique_ptr<SerialDevice> device(new SerialDevice(std::make_unique<SystemHandle>(SystemHandle{fd}), path));
   device->requestLowLatency();
   if (!device->configure(9600, Parity::None) || !device->setRts(true) ||
       !device->setDtr(false)) {
@@ -111,20 +118,21 @@ std::unique_ptr<SerialDevice> SerialDevice::open(const std::string& path, OpenEr
   return device;
 }
 
-SerialDevice::SerialDevice(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+SerialDevice::SerialDevice(std::unique_ptr<SystemHandle> handle, std::string path)
+    : handle_(std::move(handle)), path_(std::move(path)) {}
 
 SerialDevice::~SerialDevice() {
   restoreLowLatency();
   // The exclusive flag belongs to the terminal, not to this descriptor: it
   // would outlive the close while anyone else keeps the terminal open.
-  ioctl(fd_, TIOCNXCL);
-  ::close(fd_);
+  ioctl(handle_->fd, TIOCNXCL);
+  ::close(handle_->fd);
 }
 
 void SerialDevice::requestLowLatency() {
   serial_struct serial{};
-  if (ioctl(fd_, TIOCGSERIAL, &serial) != 0) {
-    lowLatencyError_ = errno;
+  if (ioctl(handle_->fd, TIOCGSERIAL, &serial) != 0) {
+    lowLatencyRefusal_ = SystemErrorText(errno);
     return;
   }
   if (serial.flags & ASYNC_LOW_LATENCY) {
@@ -132,8 +140,8 @@ void SerialDevice::requestLowLatency() {
     return;
   }
   serial.flags |= ASYNC_LOW_LATENCY;
-  if (ioctl(fd_, TIOCSSERIAL, &serial) != 0) {
-    lowLatencyError_ = errno;
+  if (ioctl(handle_->fd, TIOCSSERIAL, &serial) != 0) {
+    lowLatencyRefusal_ = SystemErrorText(errno);
     return;
   }
   lowLatency_ = LowLatency::Set;
@@ -144,15 +152,15 @@ void SerialDevice::restoreLowLatency() {
   // Only the flag this opening set goes back: whatever else the driver holds
   // now stays as it is.
   serial_struct serial{};
-  if (ioctl(fd_, TIOCGSERIAL, &serial) != 0) return;
+  if (ioctl(handle_->fd, TIOCGSERIAL, &serial) != 0) return;
   serial.flags &= ~ASYNC_LOW_LATENCY;
-  ioctl(fd_, TIOCSSERIAL, &serial);
+  ioctl(handle_->fd, TIOCSSERIAL, &serial);
 }
 
 bool SerialDevice::configure(uint32_t speed, Parity parity) {
   if (speed == 0) return false;  // speed 0 means "hang up" to a terminal
   termios settings{};
-  if (tcgetattr(fd_, &settings) != 0) return false;
+  if (tcgetattr(handle_->fd, &settings) != 0) return false;
   settings.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
                                              ICRNL | IXON | IXOFF | IXANY | INPCK | IGNPAR);
   // With parity a byte that fails its check is dropped (IGNPAR), never handed
@@ -170,24 +178,24 @@ bool SerialDevice::configure(uint32_t speed, Parity parity) {
   // bytes can only mean a hung-up device.
   settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
-  if (tcsetattr(fd_, TCSANOW, &settings) != 0) return false;
-  if (!SetLineSpeed(fd_, speed)) return false;
+  if (tcsetattr(handle_->fd, TCSANOW, &settings) != 0) return false;
+  if (!SetLineSpeed(handle_->fd, speed)) return false;
   // Stick parity left over from another program would turn even parity into "space".
-  if (!ClearStickParity(fd_)) return false;
+  if (!ClearStickParity(handle_->fd)) return false;
   speed_ = speed;
   parity_ = parity;
   return true;
 }
 
-bool SerialDevice::setRts(bool on) { return setModemLine(fd_, TIOCM_RTS, on); }
+bool SerialDevice::setRts(bool on) { return setModemLine(handle_->fd, TIOCM_RTS, on); }
 
-bool SerialDevice::setDtr(bool on) { return setModemLine(fd_, TIOCM_DTR, on); }
+bool SerialDevice::setDtr(bool on) { return setModemLine(handle_->fd, TIOCM_DTR, on); }
 
 ReadResult SerialDevice::read(uint8_t* buffer, std::size_t capacity, uint32_t timeoutMs) {
   ReadResult result;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   while (result.count < capacity) {
-    ssize_t n = ::read(fd_, buffer + result.count, capacity - result.count);
+    ssize_t n = ::read(handle_->fd, buffer + result.count, capacity - result.count);
     if (n > 0) {
       result.count += static_cast<std::size_t>(n);
       continue;
@@ -202,7 +210,7 @@ ReadResult SerialDevice::read(uint8_t* buffer, std::size_t capacity, uint32_t ti
       break;
     }
     if (Clock::now() >= deadline) break;
-    short events = waitFor(fd_, POLLIN, deadline);
+    short events = waitFor(handle_->fd, POLLIN, deadline);
     if (events & POLLIN) continue;
     if (events & (POLLHUP | POLLERR | POLLNVAL)) {
       result.failed = true;
@@ -216,7 +224,7 @@ ReadResult SerialDevice::read(uint8_t* buffer, std::size_t capacity, uint32_t ti
 bool SerialDevice::write(const uint8_t* data, std::size_t count) {
   std::size_t done = 0;
   while (done < count) {
-    ssize_t n = ::write(fd_, data + done, count - done);
+    ssize_t n = ::write(handle_->fd, data + done, count - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
       continue;
@@ -224,7 +232,7 @@ bool SerialDevice::write(const uint8_t* data, std::size_t count) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {
       short events =
-          waitFor(fd_, POLLOUT, Clock::now() + std::chrono::milliseconds(kWriteStallMs));
+          waitFor(handle_->fd, POLLOUT, Clock::now() + std::chrono::milliseconds(kWriteStallMs));
       if (events & POLLOUT) continue;
       return false;  // stalled, hung up or failed
     }
@@ -247,11 +255,16 @@ void SleepUntil(Clock::time_point deadline) {
   if (slack > 0) prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack), 0, 0, 0);
 }
 
-bool SerialDevice::purge() { return tcflush(fd_, TCIOFLUSH) == 0; }
+bool SerialDevicePresent(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+bool SerialDevice::purge() { return tcflush(handle_->fd, TCIOFLUSH) == 0; }
 
 int SerialDevice::bytesWaiting() {
   int count = 0;
-  if (ioctl(fd_, FIONREAD, &count) != 0) return -1;
+  if (ioctl(handle_->fd, FIONREAD, &count) != 0) return -1;
   return count;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/serial_device_table.h"
+#include "platform/linux/sysfs_serial_table.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -11,27 +12,6 @@
 
 namespace platform {
 namespace {
-
-std::vector<SerialTableEntry> readTableFile(const std::string& path) {
-  std::vector<SerialTableEntry> table;
-  std::ifstream file(path);
-  std::string line;
-  while (std::getline(file, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::istringstream fields(line);
-    SerialTableEntry entry;
-    if (!(fields >> entry.deviceName) || entry.deviceName[0] == '#') continue;
-    if (!(fields >> entry.portName)) continue;
-    // The path is the rest of the line, so that it may contain blanks.
-    std::getline(fields >> std::ws, entry.devicePath);
-    while (!entry.devicePath.empty() && std::isspace(static_cast<unsigned char>(entry.devicePath.back()))) {
-      entry.devicePath.pop_back();
-    }
-    if (entry.devicePath.empty()) continue;
-    table.push_back(std::move(entry));
-  }
-  return table;
-}
 
 std::string readFirstLine(const std::string& path) {
   std::ifstream file(path);
@@ -111,7 +91,7 @@ std::vector<SerialTableEntry> DeriveSerialDeviceTable(const std::string& sysClas
 
 std::vector<SerialTableEntry> ReadSerialDeviceTable() {
   const char* file = std::getenv("UPDATETOOL_SERIALCOMM");
-  if (file && *file) return readTableFile(file);
+  if (file && *file) return ReadSerialTableFile(file);
   return DeriveSerialDeviceTable("/sys/class/tty");
 }
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/system_bus.h"
+#include "platform/linux/system_bus.h"
 
 namespace platform {
 namespace {

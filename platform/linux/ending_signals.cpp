@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -49,47 +50,59 @@ const char* EndingSignalName(int signal) {
   }
 }
 
-EndingSignalWatcher::EndingSignalWatcher(std::function<void(int)> onSignal) : onSignal_(std::move(onSignal)) {
+struct EndingSignalWatcher::Watch {
+  std::function<void(int)> onSignal;
+  int signalFd = -1;
+  int stopFd = -1;  // an eventfd: no signal of anyone's can end the watcher
+  std::thread thread;
+
+  void run() {
+    pollfd fds[2] = {{signalFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+    for (;;) {
+      if (::poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      if (fds[1].revents != 0) return;
+      if ((fds[0].revents & POLLIN) == 0) continue;
+      signalfd_siginfo info{};
+      if (::read(signalFd, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;
+      onSignal(static_cast<int>(info.ssi_signo));
+    }
+  }
+};
+
+EndingSignalWatcher::EndingSignalWatcher(std::function<void(int)> onSignal)
+    : watch_(std::make_unique<Watch>()) {
+  Watch& w = *watch_;
+  w.onSignal = std::move(onSignal);
   const sigset_t set = endingSignalSet();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  signalFd_ = ::signalfd(-1, &set, SFD_CLOEXEC);
-  stopFd_ = ::eventfd(0, EFD_CLOEXEC);
-  if (signalFd_ < 0 || stopFd_ < 0) {
+  w.signalFd = ::signalfd(-1, &set, SFD_CLOEXEC);
+  w.stopFd = ::eventfd(0, EFD_CLOEXEC);
+  if (w.signalFd < 0 || w.stopFd < 0) {
     // Nobody could hear them: blocked, they would be lost. The system's own
     // handling is better than that.
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     return;
   }
-  thread_ = std::thread([this] { watch(); });
+  w.thread = std::thread([&w] { w.run(); });
 }
 
 EndingSignalWatcher::~EndingSignalWatcher() {
-  if (thread_.joinable()) {
+  Watch& w = *watch_;
+  if (w.thread.joinable()) {
     const uint64_t one = 1;
-    if (::write(stopFd_, &one, sizeof one) != static_cast<ssize_t>(sizeof one)) {
+    if (::write(w.stopFd, &one, sizeof one) != static_cast<ssize_t>(sizeof one)) {
       // It cannot be woken: left to the program's end, with the descriptors it polls.
-      thread_.detach();
+      w.thread.detach();
+      (void)watch_.release();  // still in use by the detached thread
       return;
     }
-    thread_.join();
+    w.thread.join();
   }
-  if (signalFd_ >= 0) ::close(signalFd_);
-  if (stopFd_ >= 0) ::close(stopFd_);
-}
-
-void EndingSignalWatcher::watch() {
-  pollfd fds[2] = {{signalFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
-  for (;;) {
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (fds[1].revents != 0) return;
-    if ((fds[0].revents & POLLIN) == 0) continue;
-    signalfd_siginfo info{};
-    if (::read(signalFd_, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;
-    onSignal_(static_cast<int>(info.ssi_signo));
-  }
+  if (w.signalFd >= 0) ::close(w.signalFd);
+  if (w.stopFd >= 0) ::close(w.stopFd);
 }
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-#include "platform/standard_input.h"
+#include "platform/terminal.h"
 
 #include <unistd.h>
 
@@ -19,5 +19,7 @@ bool ReadStandardInputLine(std::string* line) {
 }
 
 bool StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
+
+bool StreamIsTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
 
 }  // namespace platform

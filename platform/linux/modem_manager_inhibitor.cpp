@@ -4,9 +4,12 @@
 #include <mutex>
 
 #include "platform/serial_device_details.h"
-#include "platform/system_bus.h"
+#include "platform/linux/system_bus.h"
 
 namespace platform {
+
+bool ModemManagerConcerned() { return true; }
+
 namespace {
 
 constexpr const char* kService = "org.freedesktop.ModemManager1";

@@ -1,4 +1,4 @@
-#include "platform/system_bus.h"
+#include "platform/linux/system_bus.h"
 
 #include <cerrno>
 #include <chrono>
