@@ -92,8 +92,8 @@ TEST_F(RunLog, AFifoPutThereDuringTheRunIsRefusedWithoutWaiting) {
   ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
   std::string error;
   EXPECT_FALSE(appendRunLogLine(path("fifo"), "{}", &error));
-  EXPECT_NE(error.find("is not a plain file"), std::string::npos) << error;
-  EXPECT_NE(runLogRefusal(path("fifo")).find("is not a plain file"), std::string::npos);
+  EXPECT_NE(error.find("is not a regular file"), std::string::npos) << error;
+  EXPECT_NE(runLogRefusal(path("fifo")).find("is not a regular file"), std::string::npos);
 }
 
 TEST_F(RunLog, CreatedReadableByAllWritableByItsOwner) {

@@ -12,6 +12,7 @@
 
 #include "host/shared_state.h"
 #include "host_probe/trace_folder.h"
+#include "platform/linux/sysfs_serial_table.h"
 #include "platform/serial_device_table.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "doralex/doralex.h"
 #include "doralex/frame/log.h"
 #include "platform/serial_device.h"
-#include "platform/serial_line_speed.h"
+#include "platform/linux/serial_line_speed.h"
 #include "serial/loader_line.h"
 
 namespace dlx::testing {
