@@ -28,11 +28,19 @@ include(GoogleTest)
 # A cross build whose programs run under Wine makes its prefix once, before the
 # first test program runs (wineboot, a few seconds): programs started side by
 # side in a prefix not yet made would each try to make it. Test programs depend
-# on the target wine_prefix.
+# on the target wine_prefix. The prefix's COM1 to COM12 are fixed paths in
+# UPDATETOOL_WINE_PORTS (cmake/make_wine_prefix.cmake).
 if(CMAKE_CROSSCOMPILING AND UPDATETOOL_WINE64 AND NOT TARGET wine_prefix)
-  add_custom_command(OUTPUT "${UPDATETOOL_WINEPREFIX}/system.reg"
-    COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init
+  set(UPDATETOOL_WINE_PORTS "${CMAKE_BINARY_DIR}/wine-ports" CACHE PATH
+      "Folder of the paths the Wine prefix's COM1 to COM12 stand for")
+  set(stamp "${UPDATETOOL_WINEPREFIX}/updatetool-prefix.stamp")
+  string(JOIN " " wine_command ${CMAKE_CROSSCOMPILING_EMULATOR})
+  add_custom_command(OUTPUT "${stamp}"
+    COMMAND ${CMAKE_COMMAND} "-DWINE=${wine_command}" "-DPREFIX=${UPDATETOOL_WINEPREFIX}"
+            "-DPORTS=${UPDATETOOL_WINE_PORTS}" "-DSTAMP=${stamp}"
+            -P "${CMAKE_CURRENT_LIST_DIR}/make_wine_prefix.cmake"
+    DEPENDS "${CMAKE_CURRENT_LIST_DIR}/make_wine_prefix.cmake"
     COMMENT "Making the Wine prefix ${UPDATETOOL_WINEPREFIX}"
     VERBATIM)
-  add_custom_target(wine_prefix DEPENDS "${UPDATETOOL_WINEPREFIX}/system.reg")
+  add_custom_target(wine_prefix DEPENDS "${stamp}")
 endif()

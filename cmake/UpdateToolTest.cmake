@@ -1,9 +1,10 @@
 # add_updatetool_test(NAME SOURCES... [LIBS libs...])
 # One executable per area; gtest_discover_tests runs every test case in a
 # process of its own, so the library's process-wide state starts zeroed.
-# Under Wine the program waits for the build tree's Wine prefix, and the
-# cases share the fixture wine, whose clean-up stops the prefix's Wine
-# server once they have run.
+# Under Wine the program waits for the build tree's Wine prefix, its cases
+# are listed when ctest starts (the build never runs Wine), and they share the
+# fixture wine, whose clean-up stops the prefix's Wine server once they have
+# run. Used by the project's tests/ and by builds of a part alone.
 include_guard(GLOBAL)
 include("${CMAKE_CURRENT_LIST_DIR}/GoogleTest.cmake")
 get_filename_component(UPDATETOOL_TEST_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
@@ -22,9 +23,11 @@ function(add_updatetool_test name)
                         updatetool_warnings)
   target_include_directories(${name} PRIVATE ${UPDATETOOL_TEST_SOURCE_ROOT} ${UPDATETOOL_TEST_SOURCE_ROOT}/tests)
   set(properties ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0")
+  set(discovery "")
   if(TARGET wine_prefix)
     add_dependencies(${name} wine_prefix)
     list(APPEND properties FIXTURES_REQUIRED wine)
+    set(discovery DISCOVERY_MODE PRE_TEST)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties} TEST_PREFIX "${name}.")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${discovery} PROPERTIES ${properties} TEST_PREFIX "${name}.")
 endfunction()
