@@ -82,7 +82,20 @@ ProgramRun::ProgramRun(const std::string& program, const std::vector<std::string
     char buffer[4096];
     pollfd fds[2] = {{outputFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
     for (;;) {
-      if (poll(fds, 2, -1) < 0 || fds[1].revents != 0) break;
+      if (poll(fds, 2, -1) < 0) break;
+      if (fds[1].revents != 0) {
+        // The program has ended: what it wrote is in the pipe. Whatever else
+        // still holds the pipe's other end (a Wine server keeps the standard
+        // handles of the programs it ran) is not waited for.
+        if (drainOnStop_.load()) {
+          fcntl(outputFd_, F_SETFL, fcntl(outputFd_, F_GETFL) | O_NONBLOCK);
+          for (ssize_t n; (n = read(outputFd_, buffer, sizeof buffer)) > 0;) {
+            std::lock_guard lock(mutex_);
+            output_.append(buffer, static_cast<size_t>(n));
+          }
+        }
+        break;
+      }
       const ssize_t n = read(outputFd_, buffer, sizeof buffer);
       if (n <= 0) break;
       std::lock_guard lock(mutex_);
@@ -137,15 +150,23 @@ int ProgramRun::Wait(std::chrono::milliseconds timeout) {
       kill(pid_, SIGKILL);
       waitpid(pid_, &status, 0);
       ended_ = true;
-      if (reader_.joinable()) reader_.join();
+      StopReaderAfterTheEnd();
       return -1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ended_ = true;
-  if (reader_.joinable()) reader_.join();
+  StopReaderAfterTheEnd();
   status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return status_;
+}
+
+void ProgramRun::StopReaderAfterTheEnd() {
+  if (!reader_.joinable()) return;
+  drainOnStop_.store(true);
+  const uint64_t one = 1;
+  if (write(stopFd_, &one, sizeof one) != static_cast<ssize_t>(sizeof one)) ADD_FAILURE() << "cannot stop the reader";
+  reader_.join();
 }
 
 std::string ProgramRun::Output() {

@@ -2,6 +2,7 @@
 // standard input not a terminal, and collects what it prints.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -44,10 +45,14 @@ class ProgramRun {
   std::string Output();
 
  private:
+  // Reads what the ended program left in the pipe and stops the reader.
+  void StopReaderAfterTheEnd();
+
   pid_t pid_ = -1;
   int outputFd_ = -1;
   int terminalFd_ = -1;  // the master side of the terminal on standard input
   int stopFd_ = -1;      // an eventfd that ends the reader
+  std::atomic<bool> drainOnStop_{false};  // the reader reads what is left before it ends
   std::thread reader_;
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -1,0 +1,134 @@
+// Whole runs of the Windows program files under Wine: simulated phones on
+// pseudo-terminals behind the prefix's COM ports, a fresh working directory
+// with a trace for each run, and the run's outcome. The Linux tests'
+// fixture (tests/e2e/update_fixture.h) does the same with a table file.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "outcome_lines.h"
+#include "phonesim/simulator.h"
+#include "program_run.h"
+#include "support/flash_image_check.h"
+#include "texts/text_lines.h"
+#include "wine_prefix.h"
+
+namespace winetest {
+
+using namespace std::chrono_literals;
+using e2e::English;
+using e2e::Input;
+using e2e::ProgramRun;
+
+// The host's waits, shortened, for UpdateTool-testhooks.exe and
+// UpdateTool-R05.exe; UpdateTool.exe as shipped reads no such variable.
+constexpr const char* kShortWaits =
+    "UPDATETOOL_HOST_TIMINGS=initNotifyDelayMs=0,probeAnswerWaitMs=300,probeOpenFailWaitMs=50,"
+    "manualPreCheckWaitMs=100,searchResultWaitMs=50,updatePollMs=50,finalStepWaitMs=50";
+
+// Wine starts a program in a few hundred milliseconds, and the shipped
+// program waits out the product's pauses.
+constexpr auto kRunLimit = 180s;
+
+struct Outcome {
+  int status = -1;
+  std::string output;  // standard output, with standard error unless kept apart
+  std::string errors;  // standard error, when kept apart
+  std::string trace;
+};
+
+// Parts of a text in the order given, each after the one before.
+inline void ExpectInOrder(const std::string& text, const std::vector<std::string>& parts) {
+  size_t at = 0;
+  for (const std::string& part : parts) {
+    const size_t found = text.find(part, at);
+    ASSERT_NE(found, std::string::npos) << "missing, or out of order: \"" << part << "\"\n" << text;
+    at = found + part.size();
+  }
+}
+
+// The non-empty lines of a program's output, without the CR of a Windows line end.
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+class WindowsProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir_.path().empty());
+    ClearPorts();
+    std::string error;
+    ASSERT_TRUE(StartWineServer(&error)) << error;
+    // Tracing is on when the file exists in the working directory.
+    e2e::WriteFile(dir_.File("QuorTest.txt"), "old trace\r\n");
+    setCodePage(1252);
+    ASSERT_TRUE(loadLanguageTable(139));
+  }
+
+  void TearDown() override {
+    for (auto& phone : phones_) phone->Stop();
+    ClearPorts();
+  }
+
+  // A phone on its own pseudo-terminal, as Wine's COM`comNumber`.
+  phonesim::Simulator* AddPhone(const std::string& scenario, int comNumber) {
+    std::string error;
+    phones_.push_back(phonesim::Simulator::OnPty(scenario, &error));
+    EXPECT_TRUE(phones_.back()) << error;
+    if (!phones_.back()) return nullptr;
+    EXPECT_TRUE(PlaceDevice(comNumber, phones_.back()->slave_path()));
+    return phones_.back().get();
+  }
+
+  // `program` runs in the prefix with `arguments`; `environment` ("NAME=value") on top.
+  std::unique_ptr<ProgramRun> Start(const std::string& program, std::vector<std::string> arguments,
+                                    Input input = Input::kNone, std::vector<std::string> environment = {}) {
+    std::vector<std::string> command{program};
+    for (std::string& argument : arguments) command.push_back(std::move(argument));
+    for (const std::string& variable : WineEnvironment()) environment.push_back(variable);
+    return std::make_unique<ProgramRun>(TheSettings().wine, command, dir_.path(), environment, input,
+                                        stderrApart_ ? dir_.File("stderr") : std::string());
+  }
+
+  // The R10 program with the test waits.
+  std::unique_ptr<ProgramRun> StartQuick(std::vector<std::string> arguments, Input input = Input::kNone) {
+    return Start(TheSettings().testProgram, std::move(arguments), input, {kShortWaits});
+  }
+
+  Outcome Finish(ProgramRun& run, std::chrono::milliseconds limit = kRunLimit) {
+    Outcome outcome;
+    outcome.status = run.Wait(limit);
+    outcome.output = run.Output();
+    if (stderrApart_) outcome.errors = e2e::ReadFile(dir_.File("stderr"));
+    outcome.trace = e2e::ReadFile(dir_.File("QuorTest.txt"));
+    for (auto& phone : phones_) phone->Stop();
+    return outcome;
+  }
+
+  Outcome RunQuick(std::vector<std::string> arguments) {
+    auto run = StartQuick(std::move(arguments));
+    return Finish(*run);
+  }
+
+  void ExpectFlashHoldsImageOf(const phonesim::Simulator& phone, const std::string& containerJson) const {
+    EXPECT_TRUE(testsupport::FlashHoldsImageOf(phone, containerJson));
+  }
+
+  e2e::TempDir dir_;
+  std::vector<std::unique_ptr<phonesim::Simulator>> phones_;
+  bool stderrApart_ = false;
+};
+
+}  // namespace winetest

@@ -1,0 +1,112 @@
+#include "wine_prefix.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+extern char** environ;
+
+namespace winetest {
+namespace {
+
+Settings theSettings;
+
+}  // namespace
+
+bool ReadSettings(const std::string& path, Settings* settings, std::string* error) {
+  std::ifstream in(path);
+  if (!in) {
+    *error = "cannot read " + path;
+    return false;
+  }
+  std::map<std::string, std::string> values;
+  for (std::string line; std::getline(in, line);) {
+    const size_t equals = line.find('=');
+    if (equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  const std::pair<const char*, std::string*> fields[] = {
+      {"wine", &settings->wine},
+      {"prefix", &settings->prefix},
+      {"ports", &settings->ports},
+      {"server_log", &settings->serverLog},
+      {"program", &settings->program},
+      {"test_program", &settings->testProgram},
+      {"r05_program", &settings->r05Program},
+      {"container_json", &settings->containerJson},
+      {"r05_container_json", &settings->r05ContainerJson},
+      {"port_probe", &settings->portProbe},
+      {"mkpayload", &settings->mkpayload},
+  };
+  for (const auto& [name, field] : fields) {
+    if (values.count(name) == 0) {
+      *error = path + " has no " + name;
+      return false;
+    }
+    *field = values[name];
+  }
+  return true;
+}
+
+const Settings& TheSettings() { return theSettings; }
+void SetTheSettings(const Settings& settings) { theSettings = settings; }
+
+std::string PortPath(int comNumber) { return theSettings.ports + "/COM" + std::to_string(comNumber); }
+
+bool PlaceDevice(int comNumber, const std::string& devicePath) {
+  const std::string path = PortPath(comNumber);
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+  if (devicePath.empty()) return true;
+  std::error_code error;
+  std::filesystem::create_symlink(devicePath, path, error);
+  return !error;
+}
+
+void ClearPorts() {
+  for (int n = 1; n <= kComPorts; ++n) PlaceDevice(n, {});
+}
+
+bool StartWineServer(std::string* error) {
+  // wineserver -p: persistent, ended by the tests' clean-up (wineserver -k).
+  // When one runs already (started by a test program under Wine) this one
+  // ends at once and that one serves.
+  const std::string server = std::filesystem::path(theSettings.wine).parent_path() / "wineserver";
+  const std::string prefixVariable = "WINEPREFIX=" + theSettings.prefix;
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  env.push_back(prefixVariable);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string persistent = "-p";
+  std::string name = server;
+  char* argv[] = {name.data(), persistent.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, theSettings.serverLog.c_str(),
+                                   O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, server.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    *error = "cannot start " + server;
+    return false;
+  }
+  // The server detaches once it listens; its first process returns then.
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return true;
+}
+
+std::vector<std::string> WineEnvironment() {
+  return {"WINEPREFIX=" + theSettings.prefix, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="};
+}
+
+}  // namespace winetest

@@ -1,0 +1,56 @@
+// The Linux side of the Windows program files' whole-program tests: the
+// build's Wine prefix, its COM ports, and how a Windows program is started in
+// it. Wine takes COM1 to COM12 from fixed paths of the build tree
+// (cmake/make_wine_prefix.cmake); a test makes such a path a link to its
+// phone's pseudo-terminal, and the program then finds the phone on that port
+// through the system's serial device table, as on Windows.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace winetest {
+
+// What the Windows build tells its driver (a settings file, "name=value" lines).
+struct Settings {
+  std::string wine;            // wine64
+  std::string prefix;          // WINEPREFIX
+  std::string ports;           // folder of the paths COM1..COM12 stand for
+  std::string serverLog;       // the Wine server's standard error
+  std::string program;         // UpdateTool.exe, as shipped
+  std::string testProgram;     // UpdateTool-testhooks.exe: the same, with the test waits
+  std::string r05Program;      // UpdateTool-R05.exe
+  std::string containerJson;   // what UpdateTool.exe carries
+  std::string r05ContainerJson;
+  std::string portProbe;       // port_probe.exe
+  std::string mkpayload;       // the build machine's mkpayload
+};
+
+// Reads the settings file; false (and why) when it lacks a setting.
+bool ReadSettings(const std::string& path, Settings* settings, std::string* error);
+const Settings& TheSettings();
+void SetTheSettings(const Settings& settings);
+
+constexpr int kComPorts = 12;
+
+// The path Wine's COMn stands for.
+std::string PortPath(int comNumber);
+// Makes COMn a port whose device is `devicePath` (a link), or a port without
+// a device (nothing at its path) when `devicePath` is empty.
+bool PlaceDevice(int comNumber, const std::string& devicePath);
+// Every COM port without a device.
+void ClearPorts();
+
+// A Wine server of the prefix that keeps running and writes to the server
+// log, so that no run's output pipe stays open behind the run (a server
+// started by a run would inherit it) and Wine's own hang-up reports of
+// closed pseudo-terminals land in the log, not in a run's output.
+bool StartWineServer(std::string* error);
+
+// The environment of a Windows program's run in the prefix ("NAME=value",
+// on top of the test's own, which main() cleared of a display and of a
+// serial table file: the terminal front end needs no display, and the ports
+// must come from the system's table).
+std::vector<std::string> WineEnvironment();
+
+}  // namespace winetest
