@@ -189,3 +189,47 @@ TEST_F(WindowsProgram, WithoutCliTheProgramSaysItHasNoWindowYet) {
 
 }  // namespace
 }  // namespace winetest
+
+namespace winetest {
+namespace {
+
+// A Linux program of the test (openssl, osslsigncode, mkpayload), run to its end.
+Outcome RunTool(const std::string& directory, const std::string& program, const std::vector<std::string>& arguments) {
+  ProgramRun run(program, arguments, directory, {});
+  Outcome outcome;
+  outcome.status = run.Wait(60s);
+  outcome.output = run.Output();
+  return outcome;
+}
+
+// A release is signed after its payload was appended: the signature's
+// certificate table then stands behind the payload, and the program must
+// still find it. The certificate is made here, for this test only.
+TEST_F(WindowsProgram, ASignedProgramFileKeepsItsPayload) {
+  const std::string dir = dir_.path();
+  Outcome made = RunTool(dir, TheSettings().openssl,
+                         {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "key.pem", "-out", "cert.pem",
+                          "-days", "1", "-subj", "/CN=UpdateTool test signer"});
+  ASSERT_EQ(made.status, 0) << made.output;
+  const std::string signedProgram = dir_.File("UpdateTool.exe");
+  made = RunTool(dir, TheSettings().osslsigncode,
+                 {"sign", "-certs", "cert.pem", "-key", "key.pem", "-n", "UpdateTool", "-h", "sha256", "-in",
+                  TheSettings().program, "-out", signedProgram});
+  ASSERT_EQ(made.status, 0) << made.output;
+  // The signature covers the whole file up to its table, the payload included.
+  const Outcome verified =
+      RunTool(dir, TheSettings().osslsigncode, {"verify", "-CAfile", "cert.pem", "-in", signedProgram});
+  EXPECT_EQ(verified.status, 0) << verified.output;
+  // The loader's own code on Linux (mkpayload verify), and the program itself.
+  const Outcome checked = RunTool(dir, TheSettings().mkpayload, {"verify", signedProgram});
+  EXPECT_EQ(checked.status, 0) << checked.output;
+  auto run = Start(signedProgram, {"--cli", "--info", "--json"});
+  const Outcome outcome = Finish(*run, 60s);
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  const json software = json::parse(outcome.output);
+  EXPECT_EQ(software["productType"], "R10") << outcome.output;
+  EXPECT_EQ(software["fileType"], "MobSw") << outcome.output;
+}
+
+}  // namespace
+}  // namespace winetest

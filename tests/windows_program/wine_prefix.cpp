@@ -41,6 +41,8 @@ bool ReadSettings(const std::string& path, Settings* settings, std::string* erro
       {"r05_container_json", &settings->r05ContainerJson},
       {"port_probe", &settings->portProbe},
       {"mkpayload", &settings->mkpayload},
+      {"openssl", &settings->openssl},
+      {"osslsigncode", &settings->osslsigncode},
   };
   for (const auto& [name, field] : fields) {
     if (values.count(name) == 0) {

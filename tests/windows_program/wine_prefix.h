@@ -24,6 +24,8 @@ struct Settings {
   std::string r05ContainerJson;
   std::string portProbe;       // port_probe.exe
   std::string mkpayload;       // the build machine's mkpayload
+  std::string openssl;         // the signing test's tools
+  std::string osslsigncode;
 };
 
 // Reads the settings file; false (and why) when it lacks a setting.
