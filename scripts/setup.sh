@@ -29,6 +29,11 @@ packages+=(
 # the accessibility headers, and the AppStream validator of the package test.
 packages+=(qt6-wayland weston appstream qt6-base-private-dev)
 
+# The Windows build: the posix-threads MinGW-w64 compiler, libgcrypt for its
+# crypto primitives, Wine to run its tests (wine64 for the programs, wine for
+# the tools beside it), osslsigncode to sign a release and to test a signed one.
+packages+=(g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev wine wine64 osslsigncode)
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
