@@ -34,6 +34,16 @@ tsan_regex=$(IFS='|'; echo "^(${tsan_targets[*]})\\.")
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --test-dir "$tsan" -j "$ctest_jobs" -R "$tsan_regex" --output-on-failure --timeout 300
 
+# The Windows program files (CMakePresets.json, preset windows): cross-built
+# with MinGW-w64 (the build-time tools and the whole-program tests' Linux
+# driver from a build for this machine, made by the same preset), the
+# portable tests and the platform layer's under Wine, the program files run
+# whole under Wine against simulated phones (one at a time: they share the
+# prefix's COM ports), and the zip package made and looked into.
+cmake --preset windows -DUPDATETOOL_WERROR=ON >/dev/null
+cmake --build --preset windows -j "$(nproc)"
+ctest --preset windows -j "$ctest_jobs"
+
 # Every parser of outside bytes under libFuzzer for a short, fixed time on top
 # of its corpus, so an input that once crashed fails CI again.
 bash scripts/fuzz.sh 20

@@ -29,7 +29,7 @@ TEST_F(ContainerTest, HeapThatDoesNotEndWithABlockIsCorruptAtTheCrossingBlock) {
     if (c.lengthChange > 0) {
       bytes.insert(bytes.end(), c.lengthChange, 0x00);
     } else {
-      bytes.resize(bytes.size() + c.lengthChange);
+      bytes.erase(bytes.end() + c.lengthChange, bytes.end());
     }
     EXPECT_EQ(Read(bytes), 0);
     EXPECT_THAT(Codes(), ElementsAre(0x906u, 0x809u));

@@ -2,20 +2,24 @@
 // file lives) for the length of one test.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <random>
 #include <string>
 #include <vector>
 
 class ScratchDirectory {
  public:
   ScratchDirectory() {
-    char name[] = "/tmp/payload-test-XXXXXX";
-    path_ = mkdtemp(name);
+    // A new folder of a random name in the system's temporary folder (the
+    // tests also build for Windows, which has no mkdtemp).
+    std::random_device random;
+    do {
+      path_ = (std::filesystem::temp_directory_path() / ("payload-test-" + std::to_string(random()))).string();
+    } while (!std::filesystem::create_directory(path_));
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(path_);
   }
@@ -37,5 +41,7 @@ inline void writeBytes(const std::string& path, const std::vector<uint8_t>& byte
 
 inline std::string readText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::ostringstream text;
+  text << in.rdbuf();  // (not istreambuf_iterator: MinGW's GCC warns of a null dereference there)
+  return std::move(text).str();
 }
