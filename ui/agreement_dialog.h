@@ -6,6 +6,7 @@
 
 #include "ui/drawn_items.h"
 
+class QKeyEvent;
 class QRadioButton;
 
 // Written when Continue is released; read by the view after the dialog ends.
@@ -52,6 +53,10 @@ class CAgreementDlg : public QDialog, public DrawnItemSource {
   // Continue pressed and released: the choice is the answer.
   void pressContinue();
   QRect choiceOutline(const QRadioButton* radio) const;
+  // The radio the Tab key stops at.
+  QRadioButton* choiceStop() const;
+  // An arrow key on a choice: true when it moved to the other choice.
+  bool moveWithinChoices(QObject* radio, const QKeyEvent* key);
 
   QRadioButton* agree_;
   QRadioButton* disagree_;

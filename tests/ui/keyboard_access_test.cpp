@@ -261,7 +261,7 @@ TEST_F(Access, TheAgreementWithKeysAndAReader) {
     opened = true;
     auto* agreement = qobject_cast<CAgreementDlg*>(dialog);
     ASSERT_TRUE(uitest::WaitFor([&] { return agreement->agreeRadio()->hasFocus(); }));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
     EXPECT_TRUE(agreement->disagreeRadio()->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_TRUE(agreement->disagreeRadio()->isChecked());
@@ -274,6 +274,53 @@ TEST_F(Access, TheAgreementWithKeysAndAReader) {
   QTest::keyClick(view(), Qt::Key_Space);
   ASSERT_TRUE(opened) << "space on Start did not open the agreement";
   EXPECT_FALSE(agreementAccepted);
+  EXPECT_EQ(UpdateStep.load(), StepLanguage);
+}
+
+// Where the keyboard focus is in the agreement: a choice, Continue, or neither.
+int AgreementStop(const CAgreementDlg* agreement) {
+  if (agreement->agreeRadio()->hasFocus()) return 4;     // line 4, Agree
+  if (agreement->disagreeRadio()->hasFocus()) return 5;  // line 5, Disagree
+  return agreement->hasFocus() ? 11 : 0;                 // line 11, Continue
+}
+
+// The choices are one group: one Tab stop (the choice made, else Agree), the
+// arrows move within it and choose; one Tab from it reaches Continue.
+TEST_F(Access, TheChoicesAreOneTabStopAndTheArrowsMoveBetweenThem) {
+  struct KeyCase {
+    Qt::Key key;
+    int stop;     // where the focus is after the key
+    int checked;  // the choice checked after it (0: none)
+  };
+  const std::vector<KeyCase> keys = {
+      {Qt::Key_Tab, 11, 0},      {Qt::Key_Backtab, 4, 0}, {Qt::Key_Backtab, 11, 0}, {Qt::Key_Tab, 4, 0},
+      {Qt::Key_Right, 5, 5},     {Qt::Key_Tab, 11, 5},    {Qt::Key_Tab, 5, 5},      {Qt::Key_Left, 4, 4},
+      {Qt::Key_Down, 5, 5},      {Qt::Key_Up, 4, 4},      {Qt::Key_Backtab, 11, 4}, {Qt::Key_Backtab, 4, 4},
+      {Qt::Key_Space, 4, 4},     {Qt::Key_Tab, 11, 4},
+  };
+  ShowAt(StepLanguage);
+  FocusView();
+  bool ran = false;
+  WhenDialogOpens([&](QDialog* dialog) {
+    auto* agreement = qobject_cast<CAgreementDlg*>(dialog);
+    ASSERT_NE(agreement, nullptr);
+    ASSERT_TRUE(uitest::WaitFor([&] { return agreement->agreeRadio()->hasFocus(); }));
+    for (size_t i = 0; i < keys.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "key " << i);
+      QTest::keyClick(QApplication::focusWidget(), keys[i].key);
+      EXPECT_EQ(AgreementStop(agreement), keys[i].stop);
+      const int checked = agreement->agreeRadio()->isChecked() ? 4 : agreement->disagreeRadio()->isChecked() ? 5 : 0;
+      EXPECT_EQ(checked, keys[i].checked);
+      EXPECT_FALSE(agreement->agreeRadio()->isChecked() && agreement->disagreeRadio()->isChecked());
+      // Continue stays greyed until a choice is made; the arrows make one.
+      EXPECT_EQ(agreement->continueEnabled(), keys[i].checked != 0);
+    }
+    agreement->grab().save(QString::fromStdString(uitest::ScreenshotPath("keyboard_Agreement_agree_then_continue")));
+    ran = true;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  });
+  QTest::keyClick(view(), Qt::Key_Return);
+  EXPECT_TRUE(ran);
   EXPECT_EQ(UpdateStep.load(), StepLanguage);
 }
 
