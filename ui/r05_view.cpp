@@ -32,6 +32,7 @@
 #include "ui/bitmap_resources.h"
 #include "texts/language_state.h"
 #include "ui/language_list.h"
+#include "ui/modal_run.h"
 #include "ui/screen_lines.h"
 #include "ui/screen_painting.h"
 #include "ui/view_accessibility.h"
@@ -618,7 +619,7 @@ void CR05View::announceScreen() {
 
 bool CR05View::runAgreement() {
   CAgreementDlg dialog(this);
-  dialog.exec();
+  runModal(dialog, window());
   return agreementAccepted;
 }
 
