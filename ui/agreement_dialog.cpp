@@ -284,14 +284,20 @@ int CAgreementDlg::focusedDrawnItem() const { return hasFocus() ? kDrawnButtonId
 void CAgreementDlg::keyPressEvent(QKeyEvent* event) {
   keyboardInUse_ = true;
   update();
+  handlingKey_ = true;
   if (event->key() == Qt::Key_Space && hasFocus() && !event->isAutoRepeat()) {
     pressContinue();
-    return;
+  } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    // Enter ends the dialog without an answer, as Escape and the close box
+    // do; not the Enter held down since it opened the dialog.
+    if (!event->isAutoRepeat()) reject();
+  } else {
+    QDialog::keyPressEvent(event);
   }
-  // Enter ends the dialog without an answer, as Escape and the close box do.
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    reject();
-    return;
-  }
-  QDialog::keyPressEvent(event);
+  handlingKey_ = false;
+}
+
+void CAgreementDlg::done(int result) {
+  endedByKey_ = handlingKey_;
+  QDialog::done(result);
 }

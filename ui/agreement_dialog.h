@@ -24,6 +24,10 @@ class CAgreementDlg : public QDialog, public DrawnItemSource {
   bool continuePressed() const { return continuePressed_; }
   QRadioButton* agreeRadio() const { return agree_; }      // control 1002
   QRadioButton* disagreeRadio() const { return disagree_; }  // control 1003
+  // A key press ended the dialog (space on Continue, Enter, Escape): that
+  // press is spent, the screen behind it takes the next one.
+  bool endedByKey() const { return endedByKey_; }
+  void done(int result) override;
 
   static constexpr QRect kContinueButton{173, 340, 75, 23};
   static constexpr QRect kButtonRepaint{170, 330, 80, 35};
@@ -66,4 +70,6 @@ class CAgreementDlg : public QDialog, public DrawnItemSource {
   bool disagreeLabelPressed_ = false;
   bool choosing_ = false;  // the dialog is setting the radios itself
   bool keyboardInUse_ = false;  // the focus frame shows: a key was pressed since the last click
+  bool handlingKey_ = false;    // inside the handling of a key press
+  bool endedByKey_ = false;
 };

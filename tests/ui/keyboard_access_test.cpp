@@ -9,6 +9,7 @@
 
 #include "accessible_tree.h"
 #include "host/front_end_steps.h"
+#include "support/pty_peer.h"
 #include "language_view.h"
 #include "ui/agreement_dialog.h"
 #include "ui/close_dialog.h"
@@ -322,6 +323,41 @@ TEST_F(Access, TheChoicesAreOneTabStopAndTheArrowsMoveBetweenThem) {
   QTest::keyClick(view(), Qt::Key_Return);
   EXPECT_TRUE(ran);
   EXPECT_EQ(UpdateStep.load(), StepLanguage);
+}
+
+// One key press does one thing. The key that ends the agreement is spent
+// there: Enter, which opened it, does not go on to start the search (with the
+// mouse it does, Interaction.EnterOnTheLanguageScreenStartsTheSearchAtOnce),
+// and the connection screen waits for a key of its own. A Return held down
+// since it opened the agreement does not close it.
+TEST_F(Access, AnAgreementEndedByAKeyLeavesTheNextKeyToTheScreenBehind) {
+  testsupport::SerialTableFile noPorts({});
+  ShowAt(StepLanguage);
+  FocusView();
+  bool agreed = false;
+  WhenDialogOpens([&](QDialog* dialog) {
+    auto* agreement = qobject_cast<CAgreementDlg*>(dialog);
+    ASSERT_TRUE(uitest::WaitFor([&] { return agreement->agreeRadio()->hasFocus(); }));
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(QApplication::focusWidget(), &held);
+    EXPECT_TRUE(agreement->isVisible()) << "a held Return closed the agreement it opened";
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Tab, Qt::Key_Space}) {
+      QTest::keyClick(QApplication::focusWidget(), key);
+    }
+    agreed = !agreement->isVisible();
+  });
+  QTest::keyClick(view(), Qt::Key_Return);
+  ASSERT_TRUE(agreed) << "space, Tab, space did not accept the agreement";
+  EXPECT_TRUE(agreementAccepted);
+  EXPECT_EQ(UpdateStep.load(), StepConnect) << "the key that accepted went on to start the search";
+  // The keyboard comes back to the view, on the new screen's Continue, framed.
+  ASSERT_TRUE(uitest::WaitFor([&] { return view()->focusedButton() == Slot::Single; }));
+  const QRect fill = CR05View::kSingleFill;
+  EXPECT_EQ(Shot("keyboard_Connect_after_agreement").pixel(fill.left() - 5, 345), qRgb(0, 0, 0));
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(UpdateStep.load(), StepLookingForMobile);
+  UI_ASSERT_EVENTUALLY(UpdateStep.load() == static_cast<int>(StepNoMobileFound), 20000);
 }
 
 TEST_F(Access, StartRepaintsInTheChosenLanguageAlsoWhenTheAgreementIsNotGiven) {
