@@ -29,6 +29,9 @@ packages+=(
 # the accessibility headers, and the AppStream validator of the package test.
 packages+=(qt6-wayland weston appstream qt6-base-private-dev)
 
+# A small window manager: the window's keyboard test runs under one, as on a desktop.
+packages+=(openbox)
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
