@@ -28,7 +28,11 @@ std::unique_ptr<PortLock> PortLock::tryAcquire(const std::string& devicePath, Po
   const std::wstring name = PortObjectName(devicePath, kRunRole);
   PortObjectClaim claim = PortObjectClaim::Unguarded;
   const HANDLE object = ClaimPortObject(name, &claim);
-  if (claim == PortObjectClaim::Held) return nullptr;
+  if (claim == PortObjectClaim::Held) {
+    // Only runs of this program take the run's object; which one, Windows does not say.
+    if (holder != nullptr) holder->ourProgram = true;
+    return nullptr;
+  }
   if (claim == PortObjectClaim::Unguarded) return std::make_unique<PortLock>(nullptr);
   return std::make_unique<PortLock>(std::make_unique<Held>(Held{object, Utf8(name)}));
 }
