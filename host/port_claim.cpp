@@ -30,7 +30,7 @@ std::string describePortHolder(const platform::PortHolder& holder) {
   const std::string process = holder.processId > 0 ? "process " + std::to_string(holder.processId) : std::string();
   // A process's name is its program file's, cut to 15 characters: both
   // variants' names begin with the program's own.
-  if (holder.processName.rfind("UpdateTool", 0) == 0) {
+  if (holder.ourProgram || holder.processName.rfind("UpdateTool", 0) == 0) {
     return "another UpdateTool run" + (process.empty() ? std::string() : " (" + process + ")");
   }
   if (!holder.processName.empty()) return "\"" + holder.processName + "\"" + (process.empty() ? "" : " (" + process + ")");

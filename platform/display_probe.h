@@ -9,6 +9,8 @@ namespace platform {
 // True when WAYLAND_DISPLAY or DISPLAY names a display server whose socket
 // accepts a connection (local X displays ":N" and Wayland sockets; a remote
 // X display "host:N" is taken on trust). Otherwise false with the reason.
+// Windows always has a display; `why` tells of a session without an
+// interactive desktop.
 bool displayReachable(std::string* why);
 
 }  // namespace platform

@@ -2,7 +2,9 @@
 // program to end or to stop: Ctrl-C, Ctrl-\, Ctrl-Z, a closed terminal, a
 // kill, and a background run touching its terminal. A front end hears them on
 // a thread of its own and decides; none of them ends or stops the program by
-// itself once the watcher runs.
+// itself once the watcher runs. On Windows the console's control events take
+// their place (Ctrl-C, Ctrl-Break, a closed console, a log-off, a shut-down);
+// the last three cannot be refused there, only heard.
 #pragma once
 
 #include <functional>

@@ -21,8 +21,9 @@ std::string PortLockRefusal();
 
 // Who holds a port, as far as the lock tells.
 struct PortHolder {
-  int64_t processId = 0;    // 0 when the lock names none
-  std::string processName;  // the process's own name, printable; empty when unknown
+  int64_t processId = 0;     // 0 when the lock names none
+  std::string processName;   // the process's own name, printable; empty when unknown
+  bool ourProgram = false;   // the lock is one only this program takes (Windows' named object)
 };
 
 class PortLock {

@@ -13,7 +13,7 @@ std::string ReadProfileString(const std::string& path, const std::string& sectio
                               std::size_t maxLength);
 
 // Where "addifast.ini" lives: the file named by UPDATETOOL_ADDIFAST, else
-// /etc/addifast.ini.
+// /etc/addifast.ini (Linux) or addifast.ini in the Windows folder.
 std::string AddifastPath();
 
 }  // namespace platform

@@ -16,6 +16,7 @@ struct SerialDeviceDetails {
 };
 
 // `sysRoot` is normally "/sys"; tests pass a folder laid out the same way.
+// Windows asks Plug and Play instead (and takes no notice of `sysRoot`).
 SerialDeviceDetails DescribeSerialDevice(const std::string& devicePath, const std::string& sysRoot = "/sys");
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 // Keeps the desktop session from being shut down, logged off or suspended
 // while the phone's flash is written: a logind inhibitor lock over the system
 // bus. Without a system bus (or logind) nothing is held and the program runs on.
+// On Windows the system is kept from sleeping while idle; a log-off, a
+// shut-down and a suspend the user asks for cannot be refused that way.
 #pragma once
 
 #include <cstdint>

@@ -29,6 +29,9 @@ packages+=(
 # the accessibility headers, and the AppStream validator of the package test.
 packages+=(qt6-wayland weston appstream qt6-base-private-dev)
 
+# A small window manager: the window's keyboard test runs under one, as on a desktop.
+packages+=(openbox)
+
 # The Windows build: the posix-threads MinGW-w64 compiler, libgcrypt for its
 # crypto primitives, Wine to run its tests (wine64 for the programs, wine for
 # the tools beside it), osslsigncode to sign a release and to test a signed one.

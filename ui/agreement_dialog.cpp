@@ -195,22 +195,53 @@ void CAgreementDlg::pressContinue() {
   accept();
 }
 
+QRadioButton* CAgreementDlg::choiceStop() const {
+  // The group's one stop: the choice made, else Agree.
+  return disagree_->isChecked() ? disagree_ : agree_;
+}
+
 bool CAgreementDlg::focusNextPrevChild(bool next) {
-  // Agree, Disagree, Continue, and round again.
+  // Two stops, as in any dialog with a group of radios: the choice and
+  // Continue. Tab and Shift-Tab both go to the other one.
   keyboardInUse_ = true;
-  QWidget* stops[3] = {agree_, disagree_, this};
-  int current = 2;
-  for (int i = 0; i < 3; ++i) {
-    if (stops[i]->hasFocus()) current = i;
+  if (hasFocus()) {
+    choiceStop()->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  } else {
+    setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
   }
-  stops[(current + (next ? 1 : 2)) % 3]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
   update();
   if (hasFocus()) announceDrawnFocus(this, kDrawnButtonId);
   return true;
 }
 
+bool CAgreementDlg::moveWithinChoices(QObject* radio, const QKeyEvent* key) {
+  switch (key->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down: break;
+    default: return false;
+  }
+  // Two choices: any arrow goes to the other one and chooses it, as the
+  // arrows do in a group of radios.
+  if (radio == agree_) {
+    disagree_->setFocus(Qt::TabFocusReason);
+    chooseDisagree();
+  } else {
+    agree_->setFocus(Qt::TabFocusReason);
+    chooseAgree();
+  }
+  return true;
+}
+
 bool CAgreementDlg::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) keyboardInUse_ = true;
+  if (event->type() == QEvent::KeyPress) {
+    keyboardInUse_ = true;
+    if (moveWithinChoices(watched, static_cast<QKeyEvent*>(event))) {
+      update();
+      return true;
+    }
+  }
   if (event->type() == QEvent::MouseButtonPress) keyboardInUse_ = false;
   if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut || event->type() == QEvent::KeyPress) {
     update();
@@ -253,14 +284,20 @@ int CAgreementDlg::focusedDrawnItem() const { return hasFocus() ? kDrawnButtonId
 void CAgreementDlg::keyPressEvent(QKeyEvent* event) {
   keyboardInUse_ = true;
   update();
+  handlingKey_ = true;
   if (event->key() == Qt::Key_Space && hasFocus() && !event->isAutoRepeat()) {
     pressContinue();
-    return;
+  } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    // Enter ends the dialog without an answer, as Escape and the close box
+    // do; not the Enter held down since it opened the dialog.
+    if (!event->isAutoRepeat()) reject();
+  } else {
+    QDialog::keyPressEvent(event);
   }
-  // Enter ends the dialog without an answer, as Escape and the close box do.
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    reject();
-    return;
-  }
-  QDialog::keyPressEvent(event);
+  handlingKey_ = false;
+}
+
+void CAgreementDlg::done(int result) {
+  endedByKey_ = handlingKey_;
+  QDialog::done(result);
 }

@@ -6,6 +6,7 @@
 
 #include "ui/drawn_items.h"
 
+class QKeyEvent;
 class QRadioButton;
 
 // Written when Continue is released; read by the view after the dialog ends.
@@ -23,6 +24,10 @@ class CAgreementDlg : public QDialog, public DrawnItemSource {
   bool continuePressed() const { return continuePressed_; }
   QRadioButton* agreeRadio() const { return agree_; }      // control 1002
   QRadioButton* disagreeRadio() const { return disagree_; }  // control 1003
+  // A key press ended the dialog (space on Continue, Enter, Escape): that
+  // press is spent, the screen behind it takes the next one.
+  bool endedByKey() const { return endedByKey_; }
+  void done(int result) override;
 
   static constexpr QRect kContinueButton{173, 340, 75, 23};
   static constexpr QRect kButtonRepaint{170, 330, 80, 35};
@@ -52,6 +57,10 @@ class CAgreementDlg : public QDialog, public DrawnItemSource {
   // Continue pressed and released: the choice is the answer.
   void pressContinue();
   QRect choiceOutline(const QRadioButton* radio) const;
+  // The radio the Tab key stops at.
+  QRadioButton* choiceStop() const;
+  // An arrow key on a choice: true when it moved to the other choice.
+  bool moveWithinChoices(QObject* radio, const QKeyEvent* key);
 
   QRadioButton* agree_;
   QRadioButton* disagree_;
@@ -61,4 +70,6 @@ class CAgreementDlg : public QDialog, public DrawnItemSource {
   bool disagreeLabelPressed_ = false;
   bool choosing_ = false;  // the dialog is setting the radios itself
   bool keyboardInUse_ = false;  // the focus frame shows: a key was pressed since the last click
+  bool handlingKey_ = false;    // inside the handling of a key press
+  bool endedByKey_ = false;
 };

@@ -12,6 +12,7 @@
 #include "host/shared_state.h"
 #include "host/trace.h"
 #include "ui/close_dialog.h"
+#include "ui/modal_run.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   if (mayNotEnd(step)) {
     if (traceEnabled()) traceTimedLine(closeTraceText(step));
     CCloseDlg refusal(this);
-    refusal.exec();
+    runModal(refusal, this);
     event->ignore();
     return;
   }
@@ -84,7 +85,7 @@ bool sessionMayEnd(QWidget* parent, bool mayInteract) {
   if (!mayNotEnd(UpdateStep.load(std::memory_order_relaxed))) return true;
   if (mayInteract) {
     CCloseDlg refusal(parent);
-    refusal.exec();
+    runModal(refusal, parent != nullptr ? parent->window() : nullptr);
   }
   if (traceEnabled()) traceTimedLine("Exit Windows Query Deny");
   return false;

@@ -2,6 +2,8 @@
 
 #include <QSessionManager>
 
+#include "ui/modal_run.h"
+
 CR05App::CR05App(int& argc, char** argv) : QApplication(argc, argv), anotherInstance_(!guard_.claim()) {
   setOrganizationName("Quorvex");
   setApplicationName("UpdateTool");
@@ -26,5 +28,7 @@ bool CR05App::InitInstance(const ViewOptions& options) {
   });
   connect(frame_.get(), &CMainFrame::ending, &guard_, &InstanceGuard::release);
   frame_->show();
+  // The keyboard's from the start, also where no window manager gives it.
+  takeKeyboard(frame_.get());
   return true;
 }

@@ -32,6 +32,7 @@
 #include "ui/bitmap_resources.h"
 #include "texts/language_state.h"
 #include "ui/language_list.h"
+#include "ui/modal_run.h"
 #include "ui/screen_lines.h"
 #include "ui/screen_painting.h"
 #include "ui/view_accessibility.h"
@@ -168,6 +169,8 @@ CR05View::CR05View(const ViewOptions& options, QWidget* parent)
   for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
     auto* shortcut = new QShortcut(QKeySequence(key), this);
     shortcut->setContext(Qt::WindowShortcut);
+    // A held key is one press: its repeats would act on the next screen.
+    shortcut->setAutoRepeat(false);
     connect(shortcut, &QShortcut::activated, this, &CR05View::onEnterKey);
   }
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -420,7 +423,7 @@ void CR05View::pressButton(ButtonSlot slot) {
       // The screen behind the agreement, and the one it falls back to when
       // the agreement is not given, speak the language just chosen.
       repaintView();
-      if (runAgreement()) onAgreementAccepted();
+      if (runAgreement().accepted) onAgreementAccepted();
       break;
     case StepConnect: startSearch(); break;
     case StepReady: postClose(); break;
@@ -465,7 +468,15 @@ void CR05View::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CR05View::onEnterKey() {
-  if (UpdateStep.load(std::memory_order_relaxed) == StepLanguage && runAgreement()) onAgreementAccepted();
+  showKeyboardFocus();
+  if (UpdateStep.load(std::memory_order_relaxed) == StepLanguage) {
+    const AgreementAnswer answer = runAgreement();
+    if (answer.accepted) onAgreementAccepted();
+    // A key that ended the agreement was the owner's last press: the screen
+    // behind it waits for the next one (with the mouse, the Enter that
+    // opened it goes on to start the search).
+    if (answer.endedByKey) return;
+  }
   if (UpdateStep.load(std::memory_order_relaxed) == StepConnect) startSearch();
   const int step = UpdateStep.load(std::memory_order_relaxed);
   if (step == StepNoMobileFound || step == StepManualStart) {
@@ -616,10 +627,10 @@ void CR05View::announceScreen() {
   announced_ = std::move(items);
 }
 
-bool CR05View::runAgreement() {
+CR05View::AgreementAnswer CR05View::runAgreement() {
   CAgreementDlg dialog(this);
-  dialog.exec();
-  return agreementAccepted;
+  runModal(dialog, window());
+  return {agreementAccepted, dialog.endedByKey()};
 }
 
 void CR05View::startSearch() {

@@ -127,7 +127,11 @@ class CR05View : public QWidget, public DrawnItemSource {
   void updateStatusPanes();
 
   // The owner's actions.
-  bool runAgreement();
+  struct AgreementAnswer {
+    bool accepted = false;    // the agreement was given
+    bool endedByKey = false;  // a key press ended the dialog
+  };
+  AgreementAnswer runAgreement();
   void startSearch();
   void startManualStart();
   void offerManualStart();

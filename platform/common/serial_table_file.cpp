@@ -1,5 +1,6 @@
 // The table file that UPDATETOOL_SERIALCOMM names: the same on every system.
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -9,7 +10,9 @@ namespace platform {
 
 std::vector<SerialTableEntry> ReadSerialTableFile(const std::string& path) {
   std::vector<SerialTableEntry> table;
-  std::ifstream file(path);
+  // The name is UTF-8 on every system (a narrow name would be read in the
+  // ANSI code page on Windows).
+  std::ifstream file(std::filesystem::path(std::u8string(path.begin(), path.end())));
   std::string line;
   while (std::getline(file, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

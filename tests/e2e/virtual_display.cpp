@@ -38,6 +38,9 @@ int Spawn(const std::vector<std::string>& command, const std::string& display, s
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   if (output != nullptr && pipe2(pipeFds, O_CLOEXEC) == 0) {
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  } else if (output == nullptr) {
+    // The servers' chatter stays out of the test's output.
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   }
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   if (outputFd >= 0) posix_spawn_file_actions_adddup2(&actions, outputFd, outputFd);
@@ -72,6 +75,11 @@ bool VirtualDisplaysAvailable() {
   return Spawn({"sh", "-c", "command -v Xvfb && command -v xdotool"}, "", &ignored) == 0;
 }
 
+bool WindowManagerAvailable() {
+  std::string ignored;
+  return Spawn({"sh", "-c", "command -v openbox"}, "", &ignored) == 0;
+}
+
 VirtualDisplay::VirtualDisplay() {
   int fds[2];
   if (pipe(fds) != 0) return;
@@ -92,9 +100,25 @@ VirtualDisplay::VirtualDisplay() {
 }
 
 VirtualDisplay::~VirtualDisplay() {
-  if (server_ <= 0) return;
-  kill(server_, SIGTERM);
-  waitpid(server_, nullptr, 0);
+  for (const pid_t pid : {windowManager_, server_}) {
+    if (pid <= 0) continue;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+}
+
+bool VirtualDisplay::StartWindowManager(const std::string& readyMarker, std::chrono::milliseconds timeout) {
+  if (!ok() || windowManager_ > 0) return false;
+  // Openbox runs its start-up command once it manages the screen.
+  if (Spawn({"openbox", "--sm-disable", "--startup", "touch " + readyMarker}, name_, nullptr, &windowManager_) != 0) {
+    return false;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (access(readyMarker.c_str(), F_OK) != 0) {
+    if (std::chrono::steady_clock::now() >= deadline || waitpid(windowManager_, nullptr, WNOHANG) != 0) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
 }
 
 bool VirtualDisplay::Xdotool(const std::vector<std::string>& arguments, std::string* output) const {
@@ -124,6 +148,38 @@ bool VirtualDisplay::Key(const std::string& window, const std::string& key) cons
   // Typed as a keyboard does (XTEST) into the focused window: the toolkit
   // may take no notice of keys sent to a window directly.
   return Xdotool({"windowfocus", "--sync", window}) && Xdotool({"key", key});
+}
+
+bool VirtualDisplay::Type(const std::vector<std::string>& keys) const {
+  std::vector<std::string> arguments{"key"};
+  arguments.insert(arguments.end(), keys.begin(), keys.end());
+  return Xdotool(arguments);
+}
+
+std::string VirtualDisplay::FocusedWindow() const {
+  std::string focused;
+  if (!Xdotool({"getwindowfocus"}, &focused)) return {};
+  return focused.substr(0, focused.find('\n'));
+}
+
+bool VirtualDisplay::WaitForFocus(const std::string& window, std::chrono::milliseconds timeout) const {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (FocusedWindow() != window) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+bool VirtualDisplay::WaitForNoWindow(const std::string& title, std::chrono::milliseconds timeout) const {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::string found;
+  while (Xdotool({"search", "--onlyvisible", "--name", title}, &found) && !found.empty()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    found.clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
 }
 
 }  // namespace e2e

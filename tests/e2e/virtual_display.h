@@ -28,16 +28,33 @@ class VirtualDisplay {
   bool Click(const std::string& window, int x, int y) const;
   // A key (xdotool's names: "Return", "space", ...) to the window.
   bool Key(const std::string& window, const std::string& key) const;
+  // Keys typed one after another into whatever window has the keyboard focus,
+  // as an owner types them: nobody moves the focus for them.
+  bool Type(const std::vector<std::string>& keys) const;
+
+  // Starts a window manager (openbox) on the display and waits until it
+  // manages it; false when it did not start within `timeout`. It ends with
+  // the display.
+  bool StartWindowManager(const std::string& readyMarker, std::chrono::milliseconds timeout);
+  // The window with the keyboard focus ("" when none has it).
+  std::string FocusedWindow() const;
+  // Waits until `window` has the keyboard focus; false after `timeout`.
+  bool WaitForFocus(const std::string& window, std::chrono::milliseconds timeout) const;
+  // Waits until no visible window's title contains `title`; false after `timeout`.
+  bool WaitForNoWindow(const std::string& title, std::chrono::milliseconds timeout) const;
 
  private:
   // Runs xdotool with `arguments`; its standard output, and whether it succeeded.
   bool Xdotool(const std::vector<std::string>& arguments, std::string* output = nullptr) const;
 
   pid_t server_ = -1;
+  pid_t windowManager_ = -1;
   std::string name_;
 };
 
 // Whether the machine has what a VirtualDisplay needs.
 bool VirtualDisplaysAvailable();
+// Whether the window manager the keyboard tests run under is installed.
+bool WindowManagerAvailable();
 
 }  // namespace e2e

@@ -34,7 +34,8 @@ struct WindowRow {
   friend void PrintTo(const WindowRow& row, std::ostream* os) { *os << row.name; }
 };
 
-class WindowProgram : public UpdateProgram, public ::testing::WithParamInterface<WindowRow> {
+// The program's window on an X server of the test's own.
+class WindowOnDisplay : public UpdateProgram {
  protected:
   void SetUp() override {
     UpdateProgram::SetUp();
@@ -52,6 +53,23 @@ class WindowProgram : public UpdateProgram, public ::testing::WithParamInterface
                                  // The toolkit's own libraries keep memory to the end.
                                  "ASAN_OPTIONS=detect_leaks=0"});
   }
+
+  std::string ReadTrace() const { return e2e::ReadFile(dir_.File("QuorTest.txt")); }
+
+  bool WaitForTrace(const std::string& line, std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (ReadTrace().find(line) == std::string::npos) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(50ms);
+    }
+    return true;
+  }
+
+  VirtualDisplay display_;
+};
+
+class WindowProgram : public WindowOnDisplay, public ::testing::WithParamInterface<WindowRow> {
+ protected:
 
   // Enter on the language screen opens the agreement; the word "Agree" and
   // Continue accept it, and the search starts at once.
@@ -71,9 +89,6 @@ class WindowProgram : public UpdateProgram, public ::testing::WithParamInterface
     window_ = window;
   }
 
-  std::string ReadTrace() const { return e2e::ReadFile(dir_.File("QuorTest.txt")); }
-
-  VirtualDisplay display_;
   std::string window_;
 };
 
@@ -125,5 +140,78 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowRow{"TerminalClosedWhileTransferring", SIGHUP, Moment::kTransfer, 0},
                       WindowRow{"KillInAManualStartsErase", SIGTERM, Moment::kManualStartErase, 0}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// The keys alone, as an owner at a desktop types them: Return opens the
+// agreement, space agrees, one Tab reaches Continue, space presses it, and
+// the connection screen waits for its own Return, which starts the search.
+// Under a window manager, and without one, where the window itself takes the
+// keyboard when it shows and when the agreement closes.
+struct KeyboardRow {
+  const char* name;
+  bool windowManager;
+
+  friend void PrintTo(const KeyboardRow& row, std::ostream* os) { *os << row.name; }
+};
+
+// How long a key may take to act on the window.
+constexpr auto kKeyTakesEffect = 20s;
+// A search started by mistake has traced its first line well within this.
+constexpr auto kSearchWouldHaveBegun = 1500ms;
+// How often Return is tried on the result screen, which follows the update's last waits.
+constexpr auto kResultScreenTry = 500ms;
+
+class WindowKeyboard : public WindowOnDisplay, public ::testing::WithParamInterface<KeyboardRow> {
+ protected:
+  void SetUp() override {
+    WindowOnDisplay::SetUp();
+    if (IsSkipped() || HasFatalFailure() || !GetParam().windowManager) return;
+    ASSERT_TRUE(e2e::WindowManagerAvailable()) << "no window manager: install openbox (scripts/setup.sh)";
+    ASSERT_TRUE(display_.StartWindowManager(dir_.File("wm-ready"), 10s)) << "openbox did not start";
+  }
+};
+
+TEST_P(WindowKeyboard, ReturnSpaceTabSpaceReturnAgreesThenSearchesFromTheConnectionScreen) {
+  phonesim::Simulator* phone = AddPhone("{}");
+  auto run = StartWindow();
+  const std::string window = display_.WaitForWindow(kTitle, 60s);
+  ASSERT_FALSE(window.empty()) << "the window never showed";
+  ASSERT_TRUE(WaitForTrace("End Initialisation.", 60s));
+  ASSERT_TRUE(display_.WaitForFocus(window, kKeyTakesEffect)) << "the window did not take the keyboard";
+
+  ASSERT_TRUE(display_.Type({"Return"}));
+  const std::string dialog = display_.WaitForWindow("License", kKeyTakesEffect);
+  ASSERT_FALSE(dialog.empty()) << "Return did not open the agreement";
+  ASSERT_TRUE(display_.WaitForFocus(dialog, kKeyTakesEffect)) << "the agreement did not take the keyboard";
+  ASSERT_TRUE(display_.Type({"space", "Tab", "space"}));
+  ASSERT_TRUE(display_.WaitForNoWindow("License", kKeyTakesEffect)) << "the agreement stayed open";
+  ASSERT_TRUE(display_.WaitForFocus(window, kKeyTakesEffect)) << "the keyboard did not come back to the window";
+  ASSERT_TRUE(WaitForTrace("Agree with license agreements!", kKeyTakesEffect));
+  // The space that closed the agreement pressed nothing behind it, nor did
+  // the Return that opened it go on to start the search.
+  std::this_thread::sleep_for(kSearchWouldHaveBegun);
+  EXPECT_EQ(ReadTrace().find("Looking for mobile."), std::string::npos)
+      << "the search started before the last Return";
+
+  ASSERT_TRUE(display_.Type({"Return"}));
+  ASSERT_TRUE(WaitForTrace("Looking for mobile.", kKeyTakesEffect))
+      << "Return on the connection screen started no search";
+  ASSERT_TRUE(WaitForTrace("Update success!!!", e2e::kRunLimit)) << ReadTrace();
+  // Return on the result screen ends the program ("READY!!!" traced as it
+  // goes); before that screen shows, after the update's last waits, it does nothing.
+  bool ended = false;
+  for (int tries = 0; tries < 60 && !ended; ++tries) {
+    ASSERT_TRUE(display_.Type({"Return"}));
+    ended = WaitForTrace("READY!!!", kResultScreenTry);
+  }
+  ASSERT_TRUE(ended) << "Return on the result screen did not end the program";
+  EXPECT_EQ(run->Wait(kKeyTakesEffect), 0) << run->Output();
+  phone->Stop();
+  ExpectFlashHoldsContainerImage(*phone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Owner, WindowKeyboard,
+                         ::testing::Values(KeyboardRow{"UnderAWindowManager", true},
+                                           KeyboardRow{"WithoutAWindowManager", false}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -341,13 +341,20 @@ class Closing : public uitest::ViewTest, public ::testing::WithParamInterface<in
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(dir_);
   }
+  // Shows `step` once the session inhibitor follows it: the inhibitor's own
+  // thread traces its line, which must come before the line the test reads last.
+  void ShowSettled(int step) {
+    ShowAt(step);
+    view()->sessionGuard().settle();
+  }
+
   std::string dir_;
   std::filesystem::path previous_;
 };
 
 TEST_P(Closing, IsRefusedOnlyInTheCriticalSteps) {
   const int step = GetParam();
-  ShowAt(step);
+  ShowSettled(step);
   bool refused = false;
   if (isCriticalStep(step)) {
     WhenDialogOpens([&](QDialog* dialog) {
@@ -376,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(EveryStep, Closing,
 
 TEST_P(Closing, SessionEndIsRefusedInTheCriticalStepsAfterTheDialog) {
   const int step = GetParam();
-  ShowAt(step);
+  ShowSettled(step);
   bool shown = false;
   if (isCriticalStep(step)) {
     WhenDialogOpens([&](QDialog* dialog) {

@@ -9,6 +9,7 @@
 
 #include "accessible_tree.h"
 #include "host/front_end_steps.h"
+#include "support/pty_peer.h"
 #include "language_view.h"
 #include "ui/agreement_dialog.h"
 #include "ui/close_dialog.h"
@@ -261,7 +262,7 @@ TEST_F(Access, TheAgreementWithKeysAndAReader) {
     opened = true;
     auto* agreement = qobject_cast<CAgreementDlg*>(dialog);
     ASSERT_TRUE(uitest::WaitFor([&] { return agreement->agreeRadio()->hasFocus(); }));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
     EXPECT_TRUE(agreement->disagreeRadio()->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_TRUE(agreement->disagreeRadio()->isChecked());
@@ -275,6 +276,88 @@ TEST_F(Access, TheAgreementWithKeysAndAReader) {
   ASSERT_TRUE(opened) << "space on Start did not open the agreement";
   EXPECT_FALSE(agreementAccepted);
   EXPECT_EQ(UpdateStep.load(), StepLanguage);
+}
+
+// Where the keyboard focus is in the agreement: a choice, Continue, or neither.
+int AgreementStop(const CAgreementDlg* agreement) {
+  if (agreement->agreeRadio()->hasFocus()) return 4;     // line 4, Agree
+  if (agreement->disagreeRadio()->hasFocus()) return 5;  // line 5, Disagree
+  return agreement->hasFocus() ? 11 : 0;                 // line 11, Continue
+}
+
+// The choices are one group: one Tab stop (the choice made, else Agree), the
+// arrows move within it and choose; one Tab from it reaches Continue.
+TEST_F(Access, TheChoicesAreOneTabStopAndTheArrowsMoveBetweenThem) {
+  struct KeyCase {
+    Qt::Key key;
+    int stop;     // where the focus is after the key
+    int checked;  // the choice checked after it (0: none)
+  };
+  const std::vector<KeyCase> keys = {
+      {Qt::Key_Tab, 11, 0},      {Qt::Key_Backtab, 4, 0}, {Qt::Key_Backtab, 11, 0}, {Qt::Key_Tab, 4, 0},
+      {Qt::Key_Right, 5, 5},     {Qt::Key_Tab, 11, 5},    {Qt::Key_Tab, 5, 5},      {Qt::Key_Left, 4, 4},
+      {Qt::Key_Down, 5, 5},      {Qt::Key_Up, 4, 4},      {Qt::Key_Backtab, 11, 4}, {Qt::Key_Backtab, 4, 4},
+      {Qt::Key_Space, 4, 4},     {Qt::Key_Tab, 11, 4},
+  };
+  ShowAt(StepLanguage);
+  FocusView();
+  bool ran = false;
+  WhenDialogOpens([&](QDialog* dialog) {
+    auto* agreement = qobject_cast<CAgreementDlg*>(dialog);
+    ASSERT_NE(agreement, nullptr);
+    ASSERT_TRUE(uitest::WaitFor([&] { return agreement->agreeRadio()->hasFocus(); }));
+    for (size_t i = 0; i < keys.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "key " << i);
+      QTest::keyClick(QApplication::focusWidget(), keys[i].key);
+      EXPECT_EQ(AgreementStop(agreement), keys[i].stop);
+      const int checked = agreement->agreeRadio()->isChecked() ? 4 : agreement->disagreeRadio()->isChecked() ? 5 : 0;
+      EXPECT_EQ(checked, keys[i].checked);
+      EXPECT_FALSE(agreement->agreeRadio()->isChecked() && agreement->disagreeRadio()->isChecked());
+      // Continue stays greyed until a choice is made; the arrows make one.
+      EXPECT_EQ(agreement->continueEnabled(), keys[i].checked != 0);
+    }
+    agreement->grab().save(QString::fromStdString(uitest::ScreenshotPath("keyboard_Agreement_agree_then_continue")));
+    ran = true;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  });
+  QTest::keyClick(view(), Qt::Key_Return);
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(UpdateStep.load(), StepLanguage);
+}
+
+// One key press does one thing. The key that ends the agreement is spent
+// there: Enter, which opened it, does not go on to start the search (with the
+// mouse it does, Interaction.EnterOnTheLanguageScreenStartsTheSearchAtOnce),
+// and the connection screen waits for a key of its own. A Return held down
+// since it opened the agreement does not close it.
+TEST_F(Access, AnAgreementEndedByAKeyLeavesTheNextKeyToTheScreenBehind) {
+  testsupport::SerialTableFile noPorts({});
+  ShowAt(StepLanguage);
+  FocusView();
+  bool agreed = false;
+  WhenDialogOpens([&](QDialog* dialog) {
+    auto* agreement = qobject_cast<CAgreementDlg*>(dialog);
+    ASSERT_TRUE(uitest::WaitFor([&] { return agreement->agreeRadio()->hasFocus(); }));
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(QApplication::focusWidget(), &held);
+    EXPECT_TRUE(agreement->isVisible()) << "a held Return closed the agreement it opened";
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Tab, Qt::Key_Space}) {
+      QTest::keyClick(QApplication::focusWidget(), key);
+    }
+    agreed = !agreement->isVisible();
+  });
+  QTest::keyClick(view(), Qt::Key_Return);
+  ASSERT_TRUE(agreed) << "space, Tab, space did not accept the agreement";
+  EXPECT_TRUE(agreementAccepted);
+  EXPECT_EQ(UpdateStep.load(), StepConnect) << "the key that accepted went on to start the search";
+  // The keyboard comes back to the view, on the new screen's Continue, framed.
+  ASSERT_TRUE(uitest::WaitFor([&] { return view()->focusedButton() == Slot::Single; }));
+  const QRect fill = CR05View::kSingleFill;
+  EXPECT_EQ(Shot("keyboard_Connect_after_agreement").pixel(fill.left() - 5, 345), qRgb(0, 0, 0));
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(UpdateStep.load(), StepLookingForMobile);
+  UI_ASSERT_EVENTUALLY(UpdateStep.load() == static_cast<int>(StepNoMobileFound), 20000);
 }
 
 TEST_F(Access, StartRepaintsInTheChosenLanguageAlsoWhenTheAgreementIsNotGiven) {

@@ -80,13 +80,19 @@ TEST_F(R05Window, ScreensComeInR05OrderThroughAWholeUpdate) {
   EXPECT_EQ(frame_->windowTitle(), QString("R10/R11/R12/R12X UpdateTool V. 0.99") + developmentKeysNote());
   std::vector<int> steps{UpdateStep.load()};
   std::set<int> saved;
-  auto* watch = new QTimer(frame_.get());
-  QObject::connect(watch, &QTimer::timeout, watch, [&] {
+  // Notes the step shown now when it is a new one, with a screenshot the first time.
+  auto note = [&] {
     const int step = UpdateStep.load();
     if (step != steps.back()) steps.push_back(step);
     if (saved.insert(step).second) Shot(std::string("r05_") + updateStepName(step));
-  });
-  watch->start(20);
+  };
+  // The screens the view changes to itself are noted where the test knows
+  // them. The update's own steps come from its thread without a word to the
+  // view: a 20 ms watch notes them (the transfer, the one the order requires
+  // of it, lasts more than a second).
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, note);
+  watch.start(20);
 
   // The first screen: no initialisation has run yet.
   ASSERT_EQ(UpdateStep.load(), StepLanguage);
@@ -99,15 +105,21 @@ TEST_F(R05Window, ScreensComeInR05OrderThroughAWholeUpdate) {
   // The agreement started the initialisation (a quick one may have ended already).
   EXPECT_TRUE(UpdateStep.load() == StepInitialisation || UpdateStep.load() == StepConnect) << UpdateStep.load();
   UI_ASSERT_EVENTUALLY(UpdateStep.load() == StepConnect && !view()->timer().isActive(), kStepWaitMs);
+  // The connection screen lasts only until the click below: no watch can be
+  // relied on to look at it in time.
+  note();
   EXPECT_TRUE(softwareInfoKnown.load());
   ExpectR05Look(Shot("r05_screen_Connect"), true);
 
   Click(view(), kSingleButton);  // Continue
+  note();  // the search, which the click starts
   UI_ASSERT_EVENTUALLY(UpdateStep.load() == StepReady && !view()->timer().isActive(), 4 * kStepWaitMs);
+  note();
   EXPECT_EQ(errorLine1(), "") << errorLine2();
   QTest::qWait(100);
   ExpectR05Look(Shot("r05_screen_Ready"), true);
 
+  watch.stop();
   // Steps the 20 ms watch may miss (the brief initialisation, erase and test) are left out of the
   // order checked; the step the agreement leads to is checked without a watch in the closing test below.
   std::vector<int> seen;

@@ -129,8 +129,7 @@ TEST_F(WithoutMouse, KeysAloneRunAWholeUpdate) {
     key(Qt::Key_Space);
     EXPECT_TRUE(agreement->continueEnabled()) << "one Agree by key is enough";
     key(Qt::Key_Tab);
-    key(Qt::Key_Tab);
-    EXPECT_TRUE(agreement->hasFocus()) << "Tab reaches Continue";
+    EXPECT_TRUE(agreement->hasFocus()) << "one Tab from the choice reaches Continue";
     agreement->grab().save(QString::fromStdString(uitest::ScreenshotPath("keyboard_Agreement_continue_focus")));
     agreed = true;
     key(Qt::Key_Space);
