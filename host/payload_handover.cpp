@@ -11,7 +11,8 @@ bool copyContainerBlock(const uint8_t* loaded, size_t length, std::unique_ptr<ui
   // The library takes a 32-bit length; a longer container cannot be handed over.
   std::unique_ptr<uint8_t[]> copy(length <= UINT32_MAX ? new (std::nothrow) uint8_t[length] : nullptr);
   if (!copy) {
-    std::printf("\nCould not allocate %lu Bytes for XBI-File", static_cast<unsigned long>(length));
+    // (unsigned long long: a long has 32 bits on Windows.)
+    std::printf("\nCould not allocate %llu Bytes for XBI-File", static_cast<unsigned long long>(length));
     std::fflush(stdout);
     return false;
   }

@@ -77,9 +77,10 @@ int CheckFlashSize(int port, uint16_t channel, uint16_t flashMbit, uint32_t swSi
   };
   Failure(port, channel)
       .step(55, Module::swupwork)
-      .text("Error : you are trying to update a SW for %ld Bytes into a Mobile with only space for "
-            "%ld Bytes !",
-            static_cast<long>(swSize), static_cast<long>(flashBytes))
+      // (long long: a long has 32 bits on Windows, and the sizes may not fit.)
+      .text("Error : you are trying to update a SW for %lld Bytes into a Mobile with only space for "
+            "%lld Bytes !",
+            static_cast<long long>(swSize), static_cast<long long>(flashBytes))
       .error(ErrorCode::FlashTooSmall, {shown(swSize), shown(flashBytes)});
   return 0;
 }
