@@ -72,6 +72,10 @@ std::size_t CodePageConverter::convertOne(const char* in, std::size_t size, char
   const int count = ::MultiByteToWideChar(codePage, takesNoFlags(codePage) ? 0 : MB_ERR_INVALID_CHARS, in,
                                           static_cast<int>(size), units, 4);
   if (count != 1 && !(count == 2 && isSurrogatePair(units))) return 0;
+  // Windows maps the bytes a code page leaves undefined (0x81 in 1252, 0x80
+  // in 932) to the C1 control of the same number instead of refusing them; no
+  // code page defines a character there, so they are no character either.
+  if (count == 1 && units[0] >= 0x80 && units[0] <= 0x9F) return 0;
   return fromUtf16(CP_UTF8, units, count, out, outSize);
 }
 
