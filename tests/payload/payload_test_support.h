@@ -23,9 +23,13 @@ class ScratchDirectory {
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(path_);
   }
+  // A file still open cannot be removed on Windows (the trace file stays open
+  // for the rest of the process): its folder is then left to the system's
+  // temporary folder.
   ~ScratchDirectory() {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(path_);
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+    std::filesystem::remove_all(path_, ignored);
   }
   std::string file(const std::string& name) const { return path_ + "/" + name; }
 
