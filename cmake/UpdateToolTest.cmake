@@ -10,6 +10,17 @@ include("${CMAKE_CURRENT_LIST_DIR}/GoogleTest.cmake")
 get_filename_component(UPDATETOOL_TEST_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
 if(TARGET wine_prefix)
+  # The prefix's Wine server and Wine's own service processes, started before
+  # the first test and kept until the last (-p), writing to a log of their
+  # own. The server keeps the standard handles of the programs it ran, and the
+  # service processes inherit those of the program that started them: started
+  # by a test program, either would hold that test's output open, and ctest
+  # would wait for it as long as they live. A server left over from an
+  # interrupted run is ended first.
+  string(JOIN " " wine_command ${CMAKE_CROSSCOMPILING_EMULATOR})
+  add_test(NAME wine.start COMMAND sh -c
+           "exec </dev/null >>'${CMAKE_BINARY_DIR}/wineserver.log' 2>&1; export WINEPREFIX='${UPDATETOOL_WINEPREFIX}'; wineserver -k; wineserver -w; wineserver -p && ${wine_command} wineboot")
+  set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine)
   # -k fails when the server has already ended by itself; -w waits until it has.
   add_test(NAME wine.stop COMMAND env "WINEPREFIX=${UPDATETOOL_WINEPREFIX}"
                                   sh -c "wineserver -k 2>/dev/null; wineserver -w")

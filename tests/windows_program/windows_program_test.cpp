@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -160,23 +161,25 @@ TEST_F(WindowsProgram, VersionNamesTheProgramAndItsKeys) {
   }
 }
 
-// The twelve ports of the system's table, the phone's port among them; the
-// machine's own serial port comes after COM12 and is never a COM port of ours.
+// The twelve ports of the system's table (in the registry's order), the
+// phone's port among them; the machine's own serial port comes after COM12
+// and is never a COM port of ours.
 TEST_F(WindowsProgram, ListPortsShowsTheSystemsTable) {
   AddPhone("{}", 3);
   auto run = Start(TheSettings().program, {"--cli", "--list-ports", "--json"});
   const Outcome outcome = Finish(*run, 60s);
   ASSERT_EQ(outcome.status, 0) << outcome.output;
   const json listed = json::parse(outcome.output);
-  std::vector<std::string> offered;
+  std::set<std::string> offered;
   for (const json& port : listed["ports"]) {
-    if (port["state"] != "ignored") offered.push_back(port["port"]);
+    if (port["state"] != "ignored") offered.insert(port["port"].get<std::string>());
     if (port["port"] == "COM3") {
       EXPECT_EQ(port["state"], "present") << port.dump();
+      EXPECT_EQ(port["device"], "\\\\.\\COM3") << port.dump();
     }
   }
-  std::vector<std::string> expected;
-  for (int n = 1; n <= kComPorts; ++n) expected.push_back("COM" + std::to_string(n));
+  std::set<std::string> expected;
+  for (int n = 1; n <= kComPorts; ++n) expected.insert("COM" + std::to_string(n));
   EXPECT_EQ(offered, expected) << outcome.output;
 }
 

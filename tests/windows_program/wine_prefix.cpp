@@ -1,7 +1,9 @@
 #include "wine_prefix.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,43 @@ namespace winetest {
 namespace {
 
 Settings theSettings;
+std::map<int, pid_t> keepers;  // COM number -> keeper of its device's session
+
+void StopKeeper(int comNumber) {
+  const auto keeper = keepers.find(comNumber);
+  if (keeper == keepers.end()) return;
+  kill(keeper->second, SIGKILL);
+  waitpid(keeper->second, nullptr, 0);
+  keepers.erase(keeper);
+}
+
+// A child in a session of its own whose controlling terminal is `terminal`.
+// The child makes only calls that are safe after a fork in a process with
+// threads (the simulated phones run on threads of their own).
+bool StartKeeper(int comNumber, const std::string& terminal) {
+  int ready[2];
+  if (pipe2(ready, O_CLOEXEC) != 0) return false;
+  const pid_t keeper = fork();
+  if (keeper == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    for (int fd = 3; fd < 1024; ++fd) {
+      if (fd != ready[1]) close(fd);  // a copy of a phone's master would keep its line from hanging up
+    }
+    signal(SIGHUP, SIG_DFL);
+    const int fd = setsid() >= 0 ? open(terminal.c_str(), O_RDWR) : -1;
+    // The terminal stays this session's without an open descriptor.
+    if (fd >= 0) close(fd);
+    const char state = fd >= 0 ? '1' : '0';
+    (void)!write(ready[1], &state, 1);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char state = '0';
+  const bool made = keeper > 0 && read(ready[0], &state, 1) == 1 && state == '1';
+  close(ready[0]);
+  if (keeper > 0) keepers[comNumber] = keeper;
+  return made;
+}
 
 }  // namespace
 
@@ -61,9 +100,11 @@ std::string PortPath(int comNumber) { return theSettings.ports + "/COM" + std::t
 
 bool PlaceDevice(int comNumber, const std::string& devicePath) {
   const std::string path = PortPath(comNumber);
+  StopKeeper(comNumber);
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
   if (devicePath.empty()) return true;
+  if (!StartKeeper(comNumber, devicePath)) return false;
   std::error_code error;
   std::filesystem::create_symlink(devicePath, path, error);
   return !error;

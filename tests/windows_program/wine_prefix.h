@@ -39,14 +39,23 @@ constexpr int kComPorts = 12;
 std::string PortPath(int comNumber);
 // Makes COMn a port whose device is `devicePath` (a link), or a port without
 // a device (nothing at its path) when `devicePath` is empty.
+//
+// The Wine server runs in a session of its own and opens devices without
+// giving up the right to a controlling terminal: a pseudo-terminal of no
+// session would become its terminal, and the hang-up when the phone stops
+// would reach it as SIGHUP, with a dump of its state on its standard error.
+// So a device's pseudo-terminal is first made the terminal of a small keeper
+// process of its own session, which the hang-up ends instead. The keeper does
+// not keep the device open: the simulated phone counts who has its port open.
 bool PlaceDevice(int comNumber, const std::string& devicePath);
 // Every COM port without a device.
 void ClearPorts();
 
 // A Wine server of the prefix that keeps running and writes to the server
 // log, so that no run's output pipe stays open behind the run (a server
-// started by a run would inherit it) and Wine's own hang-up reports of
-// closed pseudo-terminals land in the log, not in a run's output.
+// started by a run would inherit it) and whatever the server reports lands in
+// the log, not in a run's output. ctest starts it before the first test
+// (wine.start); this starts it when the driver runs on its own.
 bool StartWineServer(std::string* error);
 
 // The environment of a Windows program's run in the prefix ("NAME=value",
