@@ -23,13 +23,17 @@ set(host_tool_places
   mkpayload tools/mkpayload/mkpayload
   ${UPDATETOOL_HOST_PROGRAMS})
 
+# Warnings stay warnings here: these sources are held to -Werror by the Linux
+# builds, at their flags, while GCC 12's optimiser reports array bounds in the
+# simulator's vectors at -O2 and above that are not there.
 set(host_configure_arguments
   -DCMAKE_BUILD_TYPE=Release
+  "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
   -DUPDATETOOL_TESTS=OFF
   -DUPDATETOOL_BENCH=OFF
   -DUPDATETOOL_HARDEN=OFF
+  -DUPDATETOOL_WERROR=OFF
   "-DUPDATETOOL_KEY_DIR=${UPDATETOOL_KEY_DIR}"
-  "-DUPDATETOOL_WERROR=${UPDATETOOL_WERROR}"
   # Nothing here needs the window toolkit; leaving it out spares its configure.
   -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON
   ${UPDATETOOL_HOST_CONFIGURE_ARGUMENTS})
