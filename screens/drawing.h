@@ -69,10 +69,12 @@ Colour buttonColour();
 struct PictureOp {
   int resource = 0;  // bitmap resource, drawn at its own size
   Point at;
+  bool operator==(const PictureOp&) const = default;
 };
 struct FillOp {
   Rect rect;
   Colour colour;
+  bool operator==(const FillOp&) const = default;
 };
 // A 3-D rectangle: top and left edges in `topLeft`, right and bottom edges in
 // `bottomRight`, one pixel wide, along the inside of `rect`.
@@ -80,6 +82,7 @@ struct FrameOp {
   Rect rect;
   Colour topLeft;
   Colour bottomRight;
+  bool operator==(const FrameOp&) const = default;
 };
 // A text drawn with the top-left of its cell at `cell`'s corner, transparent
 // background. `rightToLeft`: the paragraph reads right to left.
@@ -89,6 +92,7 @@ struct TextOp {
   Colour colour;
   Rect cell;
   bool rightToLeft = false;
+  bool operator==(const TextOp&) const = default;
 };
 using DrawOp = std::variant<PictureOp, FillOp, FrameOp, TextOp>;
 
