@@ -3,6 +3,15 @@
 // any toolkit paints drawing() and its two controls (progress bar, drop-down
 // list), feeds its input to the model and carries out the few effects the
 // model asks of it through ViewWindow.
+//
+// What a window hands on, in a window procedure's terms: a paint of the view
+// paints paint(); the left button's down, up and double click and every
+// pointer move go to onMouseDown/onMouseUp/onDoubleClick/onMouseMove; a key
+// down (with its repeat flag) to onKey, Return and Escape also while the
+// list has the focus; gaining and losing the keyboard focus to
+// onFocusIn/onFocusOut; timer 1 to onTimerTick; WM_HOSTNOTIFY, posted to the
+// view's window by the sink given to startHostThread, to onHostNotify; the
+// list's selection change to onListChosen.
 #pragma once
 
 #include <cstdint>
