@@ -232,9 +232,14 @@ StatusPanes R05ViewModel::statusPanes() const {
   StatusPanes panes;
   if (!softwareInfoKnown.load(std::memory_order_acquire)) return panes;
   panes.known = true;
-  panes.software = " Software for: " + productType() + " ";
-  panes.version = " " + productVersion() + " ";
-  panes.date = " Date / Time:  " + compileDate() + " / " + compileTime();
+  // Named first: GCC 12 misreads " " + std::string&& as an overlapping copy (-Wrestrict).
+  const std::string type = productType();
+  const std::string version = productVersion();
+  const std::string date = compileDate();
+  const std::string time = compileTime();
+  panes.software = " Software for: " + type + " ";
+  panes.version = " " + version + " ";
+  panes.date = " Date / Time:  " + date + " / " + time;
   return panes;
 }
 
