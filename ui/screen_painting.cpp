@@ -38,13 +38,13 @@ screens::Key screenKey(int qtKey) {
   }
 }
 
-QFont qtFont(const screens::Font& spec) {
-  QFont font(QString::fromStdString(spec.face));
+QFont qtFont(const screens::Font& wanted) {
+  QFont font(QString::fromStdString(wanted.face));
   font.setStyleHint(QFont::SansSerif);
-  font.setWeight(spec.weight >= 700 ? QFont::Bold : QFont::Normal);
+  font.setWeight(wanted.weight >= 700 ? QFont::Bold : QFont::Normal);
   // A font's height is the height of its character cell (ascent and descent),
   // as the screens' coordinates were laid out for; the em is smaller.
-  const int pixelHeight = spec.height;
+  const int pixelHeight = wanted.height;
   font.setPixelSize(pixelHeight);
   const QFontMetricsF metrics(font);
   const qreal cell = std::min(metrics.ascent() + metrics.descent(), pixelHeight * kLargestCellPerEm);
