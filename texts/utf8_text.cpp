@@ -86,3 +86,15 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) { return matchFo
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   return matchFolded(text, prefix, false);
 }
+
+int compareIgnoringCase(std::string_view a, std::string_view b) {
+  size_t i = 0;
+  size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    const char32_t x = foldCase(nextCharacter(a, i));
+    const char32_t y = foldCase(nextCharacter(b, j));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (i < a.size()) return 1;
+  return j < b.size() ? -1 : 0;
+}

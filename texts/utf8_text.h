@@ -15,3 +15,5 @@ std::string withAsciiCapital(std::string_view text);
 // to lower case; everything else compares as it stands.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix);
+// Orders by the folded characters: below 0 when `a` comes first, 0 when equal.
+int compareIgnoringCase(std::string_view a, std::string_view b);

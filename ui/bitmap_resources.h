@@ -5,13 +5,15 @@
 
 #include <cstddef>
 
-constexpr int kModelR10Bitmap = 173;
-constexpr int kModelR11Bitmap = 175;
-constexpr int kModelR12Bitmap = 176;
-constexpr int kLogoBitmap = 180;
-constexpr int kBackgroundBitmap = 181;
-constexpr int kR05BackgroundBitmap = 182;  // R05's only picture
-constexpr int kHandCursor = 171;
+#include "screens/pictures.h"
+
+using screens::kBackgroundBitmap;
+using screens::kHandCursor;
+using screens::kLogoBitmap;
+using screens::kModelR10Bitmap;
+using screens::kModelR11Bitmap;
+using screens::kModelR12Bitmap;
+using screens::kR05BackgroundBitmap;
 
 // The packed bitmap (information header onwards) of a bitmap resource, where
 // it lies in the program, and its length in bytes.

@@ -1,104 +1,72 @@
 #include "ui/close_dialog.h"
 
-#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEvent>
 
-#include <utility>
-
-#include "texts/language_state.h"
-#include "ui/language_list.h"
-#include "ui/screen_painting.h"
 #include "ui/view_accessibility.h"
 
-using screen::Align;
+// What the model asks of the dialog, carried out with Qt.
+class CCloseDlg::Link : public screens::CloseWindow {
+ public:
+  explicit Link(CCloseDlg& dialog) : dialog_(dialog) {}
 
-CCloseDlg::CCloseDlg(QWidget* parent) : QDialog(parent) {
-  setWindowTitle("Close");
-  setFixedSize(360, 150);
+  int textWidth(const screens::Font& font, std::string_view utf8) const override {
+    return dialog_.metrics_.textWidth(font, utf8);
+  }
+  int lineHeight(const screens::Font& font) const override { return dialog_.metrics_.lineHeight(font); }
+  void repaint(const screens::Rect& area) override { dialog_.update(screen::toQt(area)); }
+  void repaintAll() override { dialog_.update(); }
+  bool hasKeyboardFocus() const override { return dialog_.hasFocus(); }
+  void takeKeyboardFocus() override { dialog_.setFocus(Qt::OtherFocusReason); }
+  void end(bool accepted) override {
+    if (accepted) {
+      dialog_.accept();
+    } else {
+      dialog_.reject();
+    }
+  }
+  void tellReader(const std::vector<screens::ReaderEvent>& events) override { tellDrawnReader(&dialog_, events); }
+
+ private:
+  CCloseDlg& dialog_;
+};
+
+CCloseDlg::CCloseDlg(QWidget* parent) : QDialog(parent), link_(std::make_unique<Link>(*this)), model_(*link_) {
+  setWindowTitle(screens::kCloseCaption);
+  setFixedSize(screens::kCloseSize.width, screens::kCloseSize.height);
   setAutoFillBackground(true);
   // Cancel is drawn: the dialog holds the focus for it.
   setFocusPolicy(Qt::StrongFocus);
   installDrawnAccessibility();
 }
 
+CCloseDlg::~CCloseDlg() = default;
+
 void CCloseDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  setFocus(Qt::OtherFocusReason);
-  // The refusal is read out at once.
-  QAccessibleEvent alert(this, QAccessible::Alert);
-  QAccessible::updateAccessibility(&alert);
+  model_.onShown();
 }
 
-bool CCloseDlg::focusNextPrevChild(bool) {
-  // Cancel is the only stop: Tab shows where the focus is.
-  keyboardInUse_ = true;
-  update();
+bool CCloseDlg::focusNextPrevChild(bool next) {
+  model_.onKey(next ? screens::Key::Tab : screens::Key::Backtab);
   return true;
 }
 
-std::vector<DrawnItem> CCloseDlg::drawnItems() const {
-  std::vector<DrawnItem> items;
-  const QFont font = screenFont(16, 400);
-  for (const auto& [n, y] : {std::pair{6, 10}, std::pair{7, 30}, std::pair{8, 50}}) {
-    DrawnItem line;
-    line.id = n;
-    line.name = screen::text(n);
-    line.rect = screen::textRect(font, 180, y, line.name, Align::Centre);
-    line.rightToLeft = rightToLeftLayout();
-    items.push_back(line);
-  }
-  DrawnItem cancel;
-  cancel.kind = DrawnItem::Kind::Button;
-  cancel.id = kDrawnButtonId;
-  cancel.name = screen::text(13);
-  cancel.rect = kButton;
-  cancel.rightToLeft = rightToLeftLayout();
-  items.push_back(cancel);
-  return items;
-}
-
-void CCloseDlg::pressDrawnItem(int id) {
-  if (id == kDrawnButtonId) accept();
-}
-
-int CCloseDlg::focusedDrawnItem() const { return hasFocus() ? kDrawnButtonId : -1; }
-
-bool CCloseDlg::onButton(const QPoint& point) {
-  return point.x() >= 143 && point.x() <= 218 && point.y() >= 90 && point.y() <= 113;
-}
-
-void CCloseDlg::paintEvent(QPaintEvent*) {
+void CCloseDlg::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  painter.setFont(screenFont(16, 400));
-  painter.setPen(Qt::black);
-  screen::drawTextAt(painter, 180, 10, screen::text(6), Align::Centre);
-  screen::drawTextAt(painter, 180, 30, screen::text(7), Align::Centre);
-  screen::drawTextAt(painter, 180, 50, screen::text(8), Align::Centre);
-  screen::drawButtonFrames(painter, kButton.x(), kButton.y(), kButton.width(), kButton.height(), pressed_);
-  screen::drawTextAt(painter, 180, 93, screen::text(13), Align::Centre);
-  if (hasFocus() && keyboardInUse_) screen::drawFocusFrame(painter, kButton.adjusted(-3, -3, 3, 3));
+  screen::paintDrawing(painter, model_.drawing(), metrics_, pictures_, event->rect());
 }
 
 void CCloseDlg::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || !onButton(event->position().toPoint())) return;
-  pressed_ = true;
-  update(kRepaint);
+  if (event->button() == Qt::LeftButton) model_.onMouseDown(screen::fromQt(event->position().toPoint()));
 }
 
 void CCloseDlg::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
-  pressed_ = false;
-  if (onButton(event->position().toPoint())) accept();
-  update(kRepaint);
+  if (event->button() == Qt::LeftButton) model_.onMouseUp(screen::fromQt(event->position().toPoint()));
 }
 
 void CCloseDlg::keyPressEvent(QKeyEvent* event) {
-  // Enter and space (on the focused Cancel) end the dialog as Escape and the close box do.
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-    accept();
-    return;
-  }
-  QDialog::keyPressEvent(event);
+  if (!model_.onKey(screen::screenKey(event->key()), event->isAutoRepeat())) QDialog::keyPressEvent(event);
 }

@@ -1,27 +1,32 @@
-// The refusal shown when the owner tries to end the program while the phone
-// is being written: three lines and a drawn Cancel button.
+// The refusal painted with Qt: the dialog draws what the model
+// (screens::CloseDlgModel) describes and hands presses and keys to it.
 #pragma once
 
 #include <QDialog>
 
+#include <memory>
+
+#include "screens/close_model.h"
 #include "ui/drawn_items.h"
+#include "ui/screen_painting.h"
 
 class CCloseDlg : public QDialog, public DrawnItemSource {
   Q_OBJECT
 
  public:
   explicit CCloseDlg(QWidget* parent = nullptr);
+  ~CCloseDlg() override;
 
-  bool pressed() const { return pressed_; }
+  bool pressed() const { return model_.pressed(); }
 
   // The drawn button and the rectangle repainted when it changes.
-  static constexpr QRect kButton{143, 90, 75, 23};
-  static constexpr QRect kRepaint{140, 85, 80, 30};
+  static constexpr QRect kButton = screen::toQt(screens::kCloseButton);
+  static constexpr QRect kRepaint = screen::toQt(screens::kCloseRepaint);
 
   // Its three lines and Cancel, for a screen reader.
-  std::vector<DrawnItem> drawnItems() const override;
-  void pressDrawnItem(int id) override;
-  int focusedDrawnItem() const override;
+  std::vector<DrawnItem> drawnItems() const override { return model_.readerItems(); }
+  void pressDrawnItem(int id) override { model_.pressReaderItem(id); }
+  int focusedDrawnItem() const override { return model_.focusedReaderItem(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -32,7 +37,10 @@ class CCloseDlg : public QDialog, public DrawnItemSource {
   bool focusNextPrevChild(bool next) override;
 
  private:
-  static bool onButton(const QPoint& point);
-  bool pressed_ = false;
-  bool keyboardInUse_ = false;  // the focus frame shows: Tab was pressed
+  class Link;
+  friend class Link;
+  screen::QtTextMetrics metrics_;
+  screen::PictureShelf pictures_;
+  std::unique_ptr<Link> link_;
+  screens::CloseDlgModel model_;
 };

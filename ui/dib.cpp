@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+
+#include "screens/packed_bitmap.h"
 
 namespace {
 
-constexpr uint32_t kInfoHeaderSize = 40;
+using screens::kInfoHeaderSize;
 
 // Header fields, read byte-wise: resource data need not be aligned.
 uint32_t field32(const uint8_t* header, size_t at) {
@@ -27,40 +30,8 @@ int32_t width(const uint8_t* h) { return static_cast<int32_t>(field32(h, 4)); }
 int32_t height(const uint8_t* h) { return static_cast<int32_t>(field32(h, 8)); }
 uint16_t bitCount(const uint8_t* h) { return field16(h, 14); }
 
-constexpr uint32_t kUncompressed = 0;  // BI_RGB
-
 // Bytes of one pixel row, padded to four bytes.
 uint64_t rowBytes(int64_t pixels, uint16_t bits) { return (static_cast<uint64_t>(pixels) * bits + 31) / 32 * 4; }
-
-// Where the parts of a packed bitmap lie.
-struct Layout {
-  int colorTableEntries = 0;
-  size_t imageSize = 0;
-};
-
-// The layout of the packed bitmap of `size` bytes at `h`; false when it is
-// not one this class draws, or its colour table or rows run past the end.
-bool layoutOf(const uint8_t* h, size_t size, Layout* layout) {
-  if (h == nullptr || size < kInfoHeaderSize || field32(h, 0) != kInfoHeaderSize) return false;
-  const uint16_t bits = bitCount(h);
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
-  if (field32(h, 16) != kUncompressed) return false;
-  const int64_t columns = width(h);
-  const int64_t rows = std::abs(static_cast<int64_t>(height(h)));
-  if (columns <= 0 || rows == 0 || rows > INT32_MAX) return false;
-
-  const uint32_t colorsUsed = field32(h, 32);
-  const uint64_t entries = colorsUsed != 0 ? colorsUsed : bits <= 8 ? (uint64_t{1} << bits) : 0;
-  const uint64_t tableEnd = kInfoHeaderSize + 4 * entries;
-  if (entries > INT32_MAX || tableEnd > size) return false;
-  const uint64_t stride = rowBytes(columns, bits);
-  const uint64_t available = size - tableEnd;
-  if (stride > available || static_cast<uint64_t>(rows) > available / stride) return false;
-
-  layout->colorTableEntries = static_cast<int>(entries);
-  layout->imageSize = field32(h, 20) != 0 ? field32(h, 20) : static_cast<size_t>(stride * rows);
-  return true;
-}
 
 void showMessageBox(const char* text) { QMessageBox::critical(nullptr, QString(), QString::fromLatin1(text)); }
 
@@ -72,15 +43,15 @@ void CDib::setMessageBox(MessageBox box) { messageBox = box != nullptr ? box : s
 
 bool CDib::AttachMemory(const void* header, size_t size) {
   clear();
-  Layout layout;
-  if (!layoutOf(static_cast<const uint8_t*>(header), size, &layout)) {
+  const std::optional<screens::PackedBitmapLayout> layout = screens::packedBitmapLayout(header, size);
+  if (!layout) {
     messageBox("Fehler in AttachMemory");
     return false;
   }
   header_ = static_cast<const uint8_t*>(header);
   ownership_ = Ownership::None;
-  imageSize_ = layout.imageSize;
-  m_nColorTableEntries = layout.colorTableEntries;
+  imageSize_ = layout->imageSize;
+  m_nColorTableEntries = layout->colorTableEntries;
   colorTable_ = header_ + kInfoHeaderSize;
   pixels_ = colorTable_ + 4 * static_cast<size_t>(m_nColorTableEntries);
   MakePalette();

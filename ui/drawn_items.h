@@ -1,23 +1,12 @@
-// What a window that paints its own controls shows, as a list a screen
-// reader and the keyboard can work with: its text lines in reading order,
-// its drawn buttons and an alert. Each item keeps its id while it is shown,
-// so that a reader can follow it across repaints.
+// The widgets that draw their own controls give Qt's accessibility what they
+// show as the screens' reader items (screens/reader_items.h).
 #pragma once
-
-#include <QRect>
-#include <QString>
 
 #include <vector>
 
-struct DrawnItem {
-  enum class Kind { Text, Button, Alert };
-  Kind kind = Kind::Text;
-  int id = 0;
-  QString name;
-  QRect rect;
-  bool enabled = true;
-  bool rightToLeft = false;
-};
+#include "screens/reader_items.h"
+
+using DrawnItem = screens::ReaderItem;
 
 // Implemented by the widgets that draw their own controls.
 class DrawnItemSource {
@@ -30,6 +19,5 @@ class DrawnItemSource {
   virtual int focusedDrawnItem() const = 0;
 };
 
-// Ids: text lines count from 0; buttons and the alert sit apart from them.
-constexpr int kDrawnButtonId = 100;
-constexpr int kDrawnAlertId = 200;
+constexpr int kDrawnButtonId = screens::kReaderButtonId;
+constexpr int kDrawnAlertId = screens::kReaderAlertId;

@@ -1,25 +1,24 @@
-// The window's side of the languages: the installed fonts reported to the
-// script support table, the screens' font, and the drop-down list of
-// languages or COM ports. The language logic itself lives in texts/.
+// The window's side of the languages: the installed fonts the toolkit knows
+// of (for the script support table), the face it really draws with, and the
+// screens' fonts as QFonts. The language logic itself lives in texts/ and the
+// list's in screens/.
 #pragma once
 
 #include <QFont>
 
-class QComboBox;
+#include <string>
+
+#include "screens/drawing.h"
+#include "texts/script_support.h"
 
 // The screens' font: `pixelHeight` high, `weight` 400 or 700, in the language's face.
 QFont screenFont(int pixelHeight, int weight);
 
-// Reports which script groups the installed font families can draw, then
-// chooses and loads the language the program starts in and its font.
-void startLanguageAndFont();
+// Per script group: is there an installed family that draws it, and which.
+InstalledScriptFonts installedScriptFonts();
 
-// Fills the list for the current step: the present COM ports on the port
-// choice, else the languages, and selects the current entry.
-void fillChoiceList(QComboBox* list);
-
-// Switches to the list's selected language. False when nothing is selected.
-bool switchLanguage(QComboBox* list);
+// The family the toolkit draws `font` with.
+std::string selectedFontFace(const screens::Font& font);
 
 // Puts the language state back to its start (tests run many views in one process).
 void resetLanguageState();

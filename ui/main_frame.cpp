@@ -5,23 +5,29 @@
 #include <QScreen>
 #include <QStatusBar>
 
-#include "host/front_end_steps.h"
-#include "host/payload_keys.h"
-#include "host/phone_change.h"
-#include "host/product_variant.h"
-#include "host/shared_state.h"
-#include "host/trace.h"
+#include "screens/main_frame_rules.h"
 #include "ui/close_dialog.h"
 #include "ui/modal_run.h"
 
 namespace {
 
-// The status panes' placeholders: their widths in blanks.
-constexpr int kPaneBlanks[3] = {40, 19, 70};
-// The view's part of the client area below the title: 433 pixels high; the
-// frame is 450 pixels wide with its borders.
-constexpr int kViewHeight = 433;
-constexpr int kFrameWidth = 450;
+// What the frame's rules ask of the window: the refusal over `parent`, and
+// the frame's signal that the program ends.
+class FrameLink : public screens::FrameWindow {
+ public:
+  FrameLink(QWidget* parent, CMainFrame* frame) : parent_(parent), frame_(frame) {}
+  void runRefusal() override {
+    CCloseDlg refusal(parent_);
+    runModal(refusal, parent_ != nullptr ? parent_->window() : nullptr);
+  }
+  void giveUpInstance() override {
+    if (frame_ != nullptr) emit frame_->ending();
+  }
+
+ private:
+  QWidget* parent_;
+  CMainFrame* frame_;
+};
 
 }  // namespace
 
@@ -31,20 +37,20 @@ CMainFrame::CMainFrame(const ViewOptions& options, QWidget* parent)
       view_(new CR05View(options, this)) {
   setObjectName("CMainFrame");
   // A build with the public development keys says so where the user looks.
-  setWindowTitle(QString::fromLatin1(productVariant().windowTitle) + QString::fromLatin1(developmentKeysNote()));
+  setWindowTitle(QString::fromStdString(screens::frameTitle()));
   setCentralWidget(view_);
   QStatusBar* bar = statusBar();
   bar->setSizeGripEnabled(false);
-  const char* names[3] = {"pane61204", "pane61205", "pane61206"};
   for (int i = 0; i < 3; ++i) {
-    panes_[i] = new QLabel(QString(kPaneBlanks[i], ' '), bar);
-    panes_[i]->setObjectName(names[i]);
+    const QString blanks(screens::kPaneBlanks[i], ' ');
+    panes_[i] = new QLabel(blanks, bar);
+    panes_[i]->setObjectName(QString("pane%1").arg(screens::kPaneIds[i]));
     panes_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    panes_[i]->setMinimumWidth(panes_[i]->fontMetrics().horizontalAdvance(QString(kPaneBlanks[i], ' ')));
+    panes_[i]->setMinimumWidth(panes_[i]->fontMetrics().horizontalAdvance(blanks));
     bar->addWidget(panes_[i], i == 2 ? 1 : 0);
   }
   view_->setStatusPanes(panes_[0], panes_[1], panes_[2]);
-  setFixedSize(kFrameWidth, kViewHeight + bar->sizeHint().height());
+  setFixedSize(screens::kFrameWidth, screens::kViewHeight + bar->sizeHint().height());
   place();
 }
 
@@ -56,37 +62,20 @@ void CMainFrame::place() {
   const QScreen* display = screen();
   if (display == nullptr) return;
   const QRect area = display->geometry();
-  move(area.x() + area.width() / 2 - 225, area.y() + area.height() / 2 - 216);
+  const screens::Rect placed = screens::framePlacement({area.width(), area.height()}, 0, 0);
+  move(area.x() + placed.x, area.y() + placed.y);
 }
 
-namespace {
-
-// The critical steps refuse, and so does the span in which the phone is being
-// changed, which a manual start enters before its step is a critical one.
-bool mayNotEnd(int step) { return isCriticalStep(step) || phoneBeingChanged(); }
-
-}  // namespace
-
 void CMainFrame::closeEvent(QCloseEvent* event) {
-  const int step = UpdateStep.load(std::memory_order_relaxed);
-  if (mayNotEnd(step)) {
-    if (traceEnabled()) traceTimedLine(closeTraceText(step));
-    CCloseDlg refusal(this);
-    runModal(refusal, this);
+  FrameLink link(this, this);
+  if (screens::onCloseRequest(link)) {
+    event->accept();
+  } else {
     event->ignore();
-    return;
   }
-  emit ending();
-  if (traceEnabled()) traceTimedLine(closeTraceText(step));
-  event->accept();
 }
 
 bool sessionMayEnd(QWidget* parent, bool mayInteract) {
-  if (!mayNotEnd(UpdateStep.load(std::memory_order_relaxed))) return true;
-  if (mayInteract) {
-    CCloseDlg refusal(parent);
-    runModal(refusal, parent != nullptr ? parent->window() : nullptr);
-  }
-  if (traceEnabled()) traceTimedLine("Exit Windows Query Deny");
-  return false;
+  FrameLink link(parent, nullptr);
+  return screens::onSessionEndQuery(link, mayInteract);
 }

@@ -1,6 +1,7 @@
-// The single window the owner works with: paints every screen of the update
-// from the current step, drives the host threads and receives their
-// notifications.
+// The single window the owner works with, painted with Qt: it draws what the
+// screen model (screens::R05ViewModel) describes, hosts the progress bar and
+// the drop-down list, and hands the owner's input, the timer's ticks and the
+// host threads' notifications to the model.
 #pragma once
 
 #include <QTimer>
@@ -12,19 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "host/session_guard.h"
-#include "ui/dib.h"
+#include "screens/view_model.h"
 #include "ui/drawn_items.h"
 #include "ui/host_link.h"
+#include "ui/screen_painting.h"
 
 class QComboBox;
 class QLabel;
 class QProgressBar;
 
-struct ViewOptions {
-  std::string programFile;        // the file carrying the payload; empty: the program's own
-  bool runInitialisation = true;  // false: the first show starts no initialisation thread
-};
+using ViewOptions = screens::ViewOptions;
 
 class CR05View : public QWidget, public DrawnItemSource {
   Q_OBJECT
@@ -37,54 +35,52 @@ class CR05View : public QWidget, public DrawnItemSource {
   void setStatusPanes(QLabel* software, QLabel* version, QLabel* date);
 
   // The notification of a host thread (WM_HOSTNOTIFY), on the GUI thread.
-  void onHostNotify(uintptr_t wParam, intptr_t lParam);
+  void onHostNotify(uintptr_t wParam, intptr_t lParam) { model_.onHostNotify(wParam, lParam); }
   // One tick of timer 1.
-  void onTimerTick();
+  void onTimerTick() { model_.onTimerTick(); }
   // The Enter key (the hidden default button).
-  void onEnterKey();
+  void onEnterKey() { model_.onKey(screens::Key::Return); }
   // The Escape key: Exit on the screens that have it.
-  void onEscapeKey();
+  void onEscapeKey() { model_.onKey(screens::Key::Escape); }
 
-  // The drawn buttons' places; a screen shows the single one or the pair.
-  enum class ButtonSlot { Single = 0, Left = 1, Right = 2 };
+  using ButtonSlot = screens::ButtonSlot;
   // What releasing the mouse on the slot's pressed button does, on the
   // current screen; also the keyboard's and a screen reader's press.
-  void pressButton(ButtonSlot slot);
+  void pressButton(ButtonSlot slot) { model_.pressButton(slot); }
   // The drawn button with the keyboard focus, when the view has it.
-  std::optional<ButtonSlot> focusedButton() const;
+  std::optional<ButtonSlot> focusedButton() const { return model_.focusedButton(); }
 
   // What the screen shows, for a screen reader.
-  std::vector<DrawnItem> drawnItems() const override;
-  void pressDrawnItem(int id) override;
-  int focusedDrawnItem() const override;
+  std::vector<DrawnItem> drawnItems() const override { return model_.readerItems(); }
+  void pressDrawnItem(int id) override { model_.pressReaderItem(id); }
+  int focusedDrawnItem() const override { return model_.focusedReaderItem(); }
   // Puts the widgets and the shown number in the state of the current step,
   // then repaints the whole view.
-  void repaintView();
+  void repaintView() { model_.repaintView(); }
 
   // Drawn buttons: fill rectangles and the area repainted when one changes.
-  static constexpr QRect kSingleFill{302, 326, 76, 38};
-  static constexpr QRect kLeftFill{253, 326, 76, 38};
-  static constexpr QRect kRightFill{348, 326, 76, 38};
-  static constexpr QRect kButtonArea{250, 320, 180, 50};
-  static constexpr QPoint kPercentPoint{332, 400};
-  // Between the bar (to x 314) and the logo (from x 350), a pixel clear of each.
-  static constexpr QRect kPercentRoom{316, 400, 33, 20};
-  // Around every button with its focus frame.
-  static constexpr QRect kFocusArea{245, 318, 190, 54};
+  static constexpr QRect kSingleFill = screen::toQt(screens::kSingleFill);
+  static constexpr QRect kLeftFill = screen::toQt(screens::kLeftFill);
+  static constexpr QRect kRightFill = screen::toQt(screens::kRightFill);
+  static constexpr QRect kButtonArea = screen::toQt(screens::kButtonArea);
+  static constexpr QPoint kPercentPoint = screen::toQt(screens::kPercentPoint);
+  static constexpr QRect kPercentRoom = screen::toQt(screens::kPercentRoom);
+  static constexpr QRect kFocusArea = screen::toQt(screens::kFocusArea);
 
-  // For the tests and the window's own checks.
+  // The model this window paints, and what the tests look at.
+  screens::R05ViewModel& model() { return model_; }
   QProgressBar* progressBar() const { return progressBar_; }
   QComboBox* choiceList() const { return choiceList_; }
   const QTimer& timer() const { return timer_; }
-  bool startPressed() const { return startPressed_; }
-  bool continuePressed() const { return continuePressed_; }
-  bool exitPressed() const { return exitPressed_; }
-  bool blinkOn() const { return blinkOn_; }
-  int modelPicture() const { return modelPicture_; }
-  int shownPercent() const { return shownPercent_; }
-  SessionGuard& sessionGuard() { return session_; }
+  bool startPressed() const { return model_.startPressed(); }
+  bool continuePressed() const { return model_.continuePressed(); }
+  bool exitPressed() const { return model_.exitPressed(); }
+  bool blinkOn() const { return model_.blinkOn(); }
+  int modelPicture() const { return model_.modelPicture(); }
+  int shownPercent() const { return model_.shownPercent(); }
+  SessionGuard& sessionGuard() { return model_.sessionGuard(); }
   // The status the program ends with after the outcome shown so far (0 before any).
-  int runStatus() const { return runStatus_; }
+  int runStatus() const { return model_.runStatus(); }
   // Waits for the running host thread to end (tests).
   void joinHostThread() { hostThread_.join(); }
 
@@ -107,65 +103,25 @@ class CR05View : public QWidget, public DrawnItemSource {
   bool focusNextPrevChild(bool next) override;
 
  private:
-  void firstShow();
-  // Timer 1 at the initialisation's pace and the initialisation thread.
-  void startInitialisation();
-  // The agreement was accepted: the next step, and the initialisation where it follows the agreement.
-  void onAgreementAccepted();
-  void initialUpdate();
-  void paintStep(QPainter& painter, int step);
-  void paintButtons(QPainter& painter, int step);
-  void paintPercent(QPainter& painter);
-  // The slot of the pressed button under a release at `point`.
-  std::optional<ButtonSlot> pressedButtonAt(const QPoint& point) const;
-  // Moves the keyboard focus to the drawn button `slot`.
-  void focusButton(ButtonSlot slot);
-  // The keyboard is in use: the focus frame shows until the next click.
-  void showKeyboardFocus();
-  // Tells a screen reader what the repainted screen shows now.
-  void announceScreen();
-  void updateStatusPanes();
+  class Link;
+  friend class Link;
+  // Brings the progress bar, the list and the panes to the model's state.
+  void applyControls();
 
-  // The owner's actions.
-  struct AgreementAnswer {
-    bool accepted = false;    // the agreement was given
-    bool endedByKey = false;  // a key press ended the dialog
-  };
-  AgreementAnswer runAgreement();
-  void startSearch();
-  void startManualStart();
-  void offerManualStart();
-  void postClose();
-  void startTimer1(int milliseconds);
-  void startHostThread(HostThread::Body body);
-
-  ViewOptions options_;
   std::shared_ptr<NotificationRelay> relay_;
   HostThread hostThread_;
-  SessionGuard session_;
-  int runStatus_ = 0;
-
-  CDib background_;
-  CDib logo_;
-  CDib model_;
-  int modelPicture_ = 0;
-
-  bool startPressed_ = false;
-  bool continuePressed_ = false;
-  bool exitPressed_ = false;
-  int pressStep_ = -1;  // the step the last button press happened in
-  ButtonSlot focusSlot_ = ButtonSlot::Single;  // the focused button of the screen
-  int focusStep_ = -1;                         // the step focusSlot_ was chosen for
-  std::vector<DrawnItem> announced_;           // what a screen reader was told last
-  bool keyboardInUse_ = false;                 // the focus frame shows: keys moved or pressed since the last click
-  bool blinkOn_ = false;
-  bool shown_ = false;
-  int shownPercent_ = 0;
-  bool readyPercentShown_ = false;  // a tick drew the percentage in StepReady
-  QRect percentRect_;
-
+  screen::QtTextMetrics metrics_;
+  screen::PictureShelf pictures_;
   QProgressBar* progressBar_;
   QComboBox* choiceList_;
   QLabel* panes_[3] = {nullptr, nullptr, nullptr};
   QTimer timer_;
+  std::unique_ptr<Link> link_;
+  screens::R05ViewModel model_;
+
+  // What the list shows of the model's, so that it changes only what changed.
+  unsigned listFillings_ = 0;
+  screens::Point listAt_;
+  bool syncingList_ = false;  // the view itself is changing the list
+  bool shown_ = false;
 };

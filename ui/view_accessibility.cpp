@@ -13,9 +13,7 @@
 
 namespace {
 
-// A right-to-left mark in front of a line of a right-to-left language, so
-// that a reader that shows or speaks the text knows its direction.
-constexpr QChar kRightToLeftMark(0x200F);
+QRect toQt(const screens::Rect& r) { return QRect(r.x, r.y, r.width, r.height); }
 
 DrawnItemSource* sourceOf(QObject* object) { return dynamic_cast<DrawnItemSource*>(object); }
 
@@ -45,14 +43,15 @@ class DrawnItemInterface : public QAccessibleInterface, public QAccessibleAction
   QString text(QAccessible::Text t) const override {
     const std::optional<DrawnItem> shown = item();
     if (!shown || t != QAccessible::Name) return {};
-    return shown->rightToLeft ? kRightToLeftMark + shown->name : shown->name;
+    return QString::fromStdString(screens::readerName(*shown));
   }
   void setText(QAccessible::Text, const QString&) override {}
 
   QRect rect() const override {
     const std::optional<DrawnItem> shown = item();
     if (!shown || !owner_) return {};
-    return QRect(owner_->mapToGlobal(shown->rect.topLeft()), shown->rect.size());
+    const QRect local = toQt(shown->rect);
+    return QRect(owner_->mapToGlobal(local.topLeft()), local.size());
   }
 
   QAccessible::Role role() const override {
@@ -129,7 +128,7 @@ class DrawnWidgetInterface : public QAccessibleWidget {
     if (t == QAccessible::Name && role() == QAccessible::Pane) {
       // The panel is named by its title, the first drawn line.
       const std::vector<DrawnItem> items = drawnItems();
-      if (!items.empty()) return items.front().name;
+      if (!items.empty()) return QString::fromStdString(items.front().name);
     }
     return QAccessibleWidget::text(t);
   }
@@ -166,7 +165,7 @@ class DrawnWidgetInterface : public QAccessibleWidget {
   QAccessibleInterface* childAt(int x, int y) const override {
     const QPoint local = widget()->mapFromGlobal(QPoint(x, y));
     for (const DrawnItem& item : drawnItems()) {
-      if (item.kind == DrawnItem::Kind::Button && item.rect.contains(local)) return drawnChild(item.id);
+      if (item.kind == DrawnItem::Kind::Button && toQt(item.rect).contains(local)) return drawnChild(item.id);
     }
     return QAccessibleWidget::childAt(x, y);
   }
@@ -264,35 +263,35 @@ void installDrawnAccessibility() {
   (void)installed;
 }
 
-void announceDrawnChanges(QWidget* owner, const std::vector<DrawnItem>& before, const std::vector<DrawnItem>& after) {
-  DrawnWidgetInterface* parent = interfaceOf(owner);
-  if (parent == nullptr) return;
-  bool reordered = before.size() != after.size();
-  for (size_t i = 0; i < after.size(); ++i) {
-    const DrawnItem& now = after[i];
-    const auto was = std::find_if(before.begin(), before.end(), [&](const DrawnItem& b) { return b.id == now.id; });
-    QAccessibleInterface* child = parent->drawnChild(now.id);
-    if (was == before.end()) {
-      reordered = true;
-      send(child, now.kind == DrawnItem::Kind::Alert ? QAccessible::Alert : QAccessible::ObjectShow);
+void tellDrawnReader(QWidget* owner, const std::vector<screens::ReaderEvent>& events) {
+  using Type = screens::ReaderEvent::Type;
+  for (const screens::ReaderEvent& event : events) {
+    if (event.id == screens::kReaderWindowId) {
+      if (event.type == Type::Reordered) {
+        if (DrawnWidgetInterface* parent = interfaceOf(owner)) send(parent, QAccessible::ObjectReorder);
+      } else if (event.type == Type::Alert) {
+        // The window itself: a dialog that opens to be read out at once.
+        QAccessibleEvent alert(owner, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+      }
       continue;
     }
-    if (i >= before.size() || before[i].id != now.id) reordered = true;
-    if (was->name != now.name || was->kind != now.kind) {
-      send(child, now.kind == DrawnItem::Kind::Alert ? QAccessible::Alert : QAccessible::NameChanged);
-    }
-    if (was->enabled != now.enabled) {
-      QAccessible::State changed;
-      changed.disabled = true;
-      QAccessibleStateChangeEvent event(child, changed);
-      QAccessible::updateAccessibility(&event);
+    DrawnWidgetInterface* parent = interfaceOf(owner);
+    if (parent == nullptr) return;
+    QAccessibleInterface* child = parent->drawnChild(event.id);
+    switch (event.type) {
+      case Type::Shown: send(child, QAccessible::ObjectShow); break;
+      case Type::NameChanged: send(child, QAccessible::NameChanged); break;
+      case Type::Alert: send(child, QAccessible::Alert); break;
+      case Type::Focus: send(child, QAccessible::Focus); break;
+      case Type::EnabledChanged: {
+        QAccessible::State changed;
+        changed.disabled = true;
+        QAccessibleStateChangeEvent stateEvent(child, changed);
+        QAccessible::updateAccessibility(&stateEvent);
+        break;
+      }
+      case Type::Reordered: break;
     }
   }
-  if (reordered) send(parent, QAccessible::ObjectReorder);
-}
-
-void announceDrawnFocus(QWidget* owner, int id) {
-  DrawnWidgetInterface* parent = interfaceOf(owner);
-  if (parent == nullptr || id < 0) return;
-  send(parent->drawnChild(id), QAccessible::Focus);
 }

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "screens/reader_items.h"
 #include "ui/drawn_items.h"
 
 class QWidget;
@@ -13,9 +14,6 @@ class QWidget;
 // Registers the interfaces with Qt once; later calls do nothing.
 void installDrawnAccessibility();
 
-// Tells a screen reader what changed between two looks of `owner`: shown
-// lines and buttons, changed names and enabled states, a new alert.
-void announceDrawnChanges(QWidget* owner, const std::vector<DrawnItem>& before, const std::vector<DrawnItem>& after);
-
-// Tells a screen reader that the keyboard focus is now on drawn item `id` of `owner`.
-void announceDrawnFocus(QWidget* owner, int id);
+// Tells a screen reader what the model says changed in `owner`: items shown,
+// names and enabled states changed, an alert, a reorder, the focus moved.
+void tellDrawnReader(QWidget* owner, const std::vector<screens::ReaderEvent>& events);

@@ -2,15 +2,17 @@ cmake_minimum_required(VERSION 3.25)
 
 # The program's folders and the folders each may include from. Everything not
 # listed for a folder is above it (or beside it: the window and the terminal
-# front end know nothing of each other).
+# front end know nothing of each other). The screens are the window's model,
+# below every window toolkit: no toolkit header may appear in them.
 set(allowed_platform "")
 set(allowed_crypto "")
 set(allowed_doralex "platform")
 set(allowed_texts "platform")
 set(allowed_host "platform;crypto;doralex;texts")
-set(allowed_ui "platform;crypto;doralex;texts;host")
+set(allowed_screens "platform;crypto;doralex;texts;host")
+set(allowed_ui "platform;crypto;doralex;texts;host;screens")
 set(allowed_cli "platform;crypto;doralex;texts;host")
-set(layers platform crypto doralex texts host ui cli app)
+set(layers platform crypto doralex texts host screens ui cli app)
 
 set(faults "")
 foreach(layer IN LISTS layers)
@@ -19,6 +21,14 @@ foreach(layer IN LISTS layers)
   endif()
   file(GLOB_RECURSE sources "${SOURCE_DIR}/${layer}/*.h" "${SOURCE_DIR}/${layer}/*.cpp")
   foreach(source IN LISTS sources)
+    # The window toolkit's headers belong to the window alone.
+    if(NOT layer STREQUAL "ui")
+      file(STRINGS "${source}" toolkit REGEX "^[ \t]*#[ \t]*include[ \t]*<Q[A-Za-z]")
+      foreach(line IN LISTS toolkit)
+        file(RELATIVE_PATH name "${SOURCE_DIR}" "${source}")
+        string(APPEND faults "  ${name} includes a window toolkit's header (${line})\n")
+      endforeach()
+    endif()
     file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z_]+/")
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([a-z_]+)/.*" "\\1" target "${line}")

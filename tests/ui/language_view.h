@@ -60,7 +60,7 @@ class LanguageViewTest : public ViewTest {
     if (entry < 0) entry = list->findText(QString::fromStdString(language));
     ASSERT_GE(entry, 0) << language << " is not in the list";
     list->setCurrentIndex(entry);
-    ASSERT_TRUE(switchLanguage(list));
+    ASSERT_TRUE(view()->model().switchLanguage());
     ASSERT_EQ(fontCharset(), record->charset) << language;
     if (step == StepManualStart) list->move(35, 390);
     SetStep(step);

@@ -109,7 +109,7 @@ TEST_P(Screen, IsDrawnAtItsPixels) {
   if (c.before) SetStep(c.step);
   if (c.step == StepManualStart) {
     view()->choiceList()->move(35, 390);
-    fillChoiceList(view()->choiceList());
+    view()->model().fillChoiceList();
   }
   const QImage image = Shot(std::string("screen_") + c.name);
 
@@ -227,7 +227,7 @@ TEST_F(ScreenDetails, RightToLeftTablePutsTheNumberFirst) {
   ShowAt(StepLanguage);
   QComboBox* list = view()->choiceList();
   list->setCurrentIndex(list->findText("Hebrew"));
-  ASSERT_TRUE(switchLanguage(list));
+  ASSERT_TRUE(view()->model().switchLanguage());
   ASSERT_TRUE(rightToLeftLayout());
   EXPECT_EQ(portCountLine(true), textLine(24) + " 2 ");
   EXPECT_EQ(checkingPortLine(true), "  3 " + textLine(25));

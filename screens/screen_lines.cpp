@@ -1,32 +1,33 @@
-#include "ui/screen_lines.h"
+#include "screens/screen_lines.h"
 
 #include <initializer_list>
 #include <utility>
 
 #include "host/composed_lines.h"
-#include "host/front_end_steps.h"
 #include "host/shared_state.h"
+#include "screens/drawing.h"
 #include "texts/language_state.h"
-#include "ui/screen_painting.h"
+
+namespace screens {
 
 std::vector<ScreenLine> screenLines(int step, bool* error) {
   std::vector<ScreenLine> shown;
   if (error != nullptr) *error = false;
   auto lines = [&](int x, std::initializer_list<std::pair<int, int>> rows) {
-    for (const auto& [n, y] : rows) shown.push_back({x, y, screen::text(n)});
+    for (const auto& [n, y] : rows) shown.push_back({x, y, lineText(n)});
   };
   const bool rtl = rightToLeftLayout();
   if (step == StepLookingForMobile) {
     lines(220, {{23, 320}});
-    shown.push_back({220, 340, screen::fromCodePage(portCountLine(rtl))});
-    shown.push_back({220, 360, screen::fromCodePage(checkingPortLine(rtl))});
+    shown.push_back({220, 340, fromCodePage(portCountLine(rtl))});
+    shown.push_back({220, 360, fromCodePage(checkingPortLine(rtl))});
     return shown;
   }
   const std::string error1 = errorLine1();
   if (!error1.empty()) {
     if (error != nullptr) *error = true;
-    shown.push_back({220, 300, screen::fromCodePage(error1)});
-    shown.push_back({220, 320, screen::fromCodePage(errorLine2())});
+    shown.push_back({220, 300, fromCodePage(error1)});
+    shown.push_back({220, 320, fromCodePage(errorLine2())});
     return shown;
   }
   switch (step) {
@@ -35,7 +36,7 @@ std::vector<ScreenLine> screenLines(int step, bool* error) {
     case StepLanguage: lines(110, {{2, 320}}); break;
     case StepConnect: lines(130, {{18, 300}, {19, 320}, {20, 340}, {21, 360}, {22, 380}}); break;
     case StepMobileFound:
-      shown.push_back({220, 320, screen::fromCodePage(phoneFoundLine(rtl))});
+      shown.push_back({220, 320, fromCodePage(phoneFoundLine(rtl))});
       lines(220, {{27, 340}, {28, 360}});
       break;
     case StepEraseFlash: lines(220, {{29, 320}, {30, 340}, {31, 360}}); break;
@@ -49,3 +50,5 @@ std::vector<ScreenLine> screenLines(int step, bool* error) {
   }
   return shown;
 }
+
+}  // namespace screens
