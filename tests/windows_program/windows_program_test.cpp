@@ -86,7 +86,9 @@ INSTANTIATE_TEST_SUITE_P(Voltage, Battery,
                          [](const auto& p) { return std::string(p.param.name); });
 
 // Wine turns a SIGINT of a console program into Ctrl-C, which reaches the
-// program's console handler as on Windows.
+// program's console handler as on Windows. (The Linux test's second signal,
+// SIGTERM, has no counterpart here: under Wine it ends a Windows program
+// without any handler call, which no Windows event does.)
 TEST_F(WindowsProgram, CtrlCIsRefusedWhileTheFlashIsWritten) {
   phonesim::Simulator* phone = AddPhone("{}", 1);
   auto run = StartQuick({"--cli", "--accept-agreement", "--yes"});
