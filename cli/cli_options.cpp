@@ -108,6 +108,37 @@ int portIndexFromName(const std::string& name) {
   return number >= 1 && number <= 12 ? number - 1 : -1;
 }
 
+namespace {
+
+// The paragraphs that differ with the system the program was built for.
+#ifdef _WIN32
+#define kUserLocaleSource " (Windows' user locale)"
+#define kSignalsParagraph \
+  "Ctrl-C or Ctrl-Break end the program while the phone is untouched (status 31).\n" \
+  "From the moment the phone is being changed (its status record is written and it\n" \
+  "restarts into its loader, or a manual start connects to its loader) until the\n" \
+  "update has ended, they are refused: the update goes on, the program then ends by\n" \
+  "itself with the update's own status. Windows does not let a console program\n" \
+  "refuse a closed console window, a log-off or a shut-down: do not close the\n" \
+  "window while the phone is being changed. Windows is kept from sleeping meanwhile.\n"
+#define kSystemPortTable "the registry's Hardware\\DeviceMap\\SerialComm"
+#define kLockFolderStatus ""
+#else
+#define kUserLocaleSource " (LC_ALL, LC_MESSAGES or LANG)"
+#define kSignalsParagraph \
+  "Ctrl-C, Ctrl-\\, Ctrl-Z, a kill or a closed terminal end the program while the\n" \
+  "phone is untouched (status 31). From the moment the phone is being changed (its\n" \
+  "status record is written and it restarts into its loader, or a manual start\n" \
+  "connects to its loader) until the update has ended, they are refused: the update\n" \
+  "goes on, the program then ends by itself with the update's own status. A closed\n" \
+  "output (a pipe whose reader went away) stops the output, not the update. The\n" \
+  "session is kept from shutting down or sleeping meanwhile.\n"
+#define kSystemPortTable "the system's serial devices"
+#define kLockFolderStatus "  29  the folder for lock files is not the user's own: remove it and start again\n"
+#endif
+
+}  // namespace
+
 std::string cliHelpText() {
   return R"(Usage: UpdateTool
        UpdateTool --cli [--language NAME] [--accept-agreement] [--port COMn [--manual]] [--yes]
@@ -126,7 +157,7 @@ Options:
   --cli                 run in the terminal instead of the window
   --language NAME       the language of the texts, by its English or its own name
                         ("German" or "Deutsch", any case); without it the language
-                        of the system's locale (LC_ALL, LC_MESSAGES or LANG), else
+                        of the user's locale)" kUserLocaleSource R"(, else
                         English
   --accept-agreement    accept the end-user agreement without being asked
   --port COMn           search for the phone on COMn only: the same identity check,
@@ -170,14 +201,7 @@ Options:
                         the public development keys) and end
   --help, -h            show this text
 
-Ctrl-C, Ctrl-\, Ctrl-Z, a kill or a closed terminal end the program while the
-phone is untouched (status 31). From the moment the phone is being changed (its
-status record is written and it restarts into its loader, or a manual start
-connects to its loader) until the update has ended, they are refused: the update
-goes on, the program then ends by itself with the update's own status. A closed
-output (a pipe whose reader went away) stops the output, not the update. The
-session is kept from shutting down or sleeping meanwhile.
-When standard input is not a terminal, a question that still needs an answer ends
+)" kSignalsParagraph R"(When standard input is not a terminal, a question that still needs an answer ends
 the run: the agreement without --accept-agreement, the manual start without
 --manual.
 
@@ -185,11 +209,12 @@ Several phones at once: run one UpdateTool --cli --port COMn per port, after a
 pre-flight with UpdateTool --check --json --port COMn (scripts/bench-example.sh
 does both). A run holds its port for as long as it runs and a second run on the
 same port is refused (exit status 26); the runs take turns for the connection
-step of a manual start. A checked phone may stay in its service mode, where the
-search does not reach it: update it with --port COMn --manual.
+step of a manual start. A checked phone stays in its service mode; the search
+finds it there again, with every check of an ordinary update. A battery read
+below 3.650 V refuses the update on every road, the manual start included.
 
 Ports: COM1..COM12 come from the file named by UPDATETOOL_SERIALCOMM (lines
-"DEVICE-NAME COMn DEVICE-PATH") or from the system's serial devices, read again
+"DEVICE-NAME COMn DEVICE-PATH") or from )" kSystemPortTable R"(, read again
 at every search. A device keeps its COM name for the whole run, and the update
 stops (status 27) when a name comes to stand for another device.
 Texts are printed as UTF-8 in every language.
@@ -215,8 +240,7 @@ Exit status:
   26  --port: another run works on that port
   27  the port's device changed during the run: the update stopped
   28  --check: the software rules refuse the phone (product type, date or version)
-  29  the folder for lock files is not the user's own: remove it and start again
-  30  the agreement was declined (or not answered without a terminal)
+)" kLockFolderStatus R"(  30  the agreement was declined (or not answered without a terminal)
   31  ended by a signal before the phone was being changed
   32  Continue was declined, or standard input ended at a question
 )";
