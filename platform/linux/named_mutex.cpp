@@ -1,6 +1,5 @@
-// A small registry stands in for the system's named kernel objects: the
-// threads of one process find the same mutex by its name, and its lock file
-// joins it to the same mutex of the user's other runs.
+// Named mutexes between processes on Linux: an flock on a lock file in the
+// user's runtime directory.
 #include "platform/named_mutex.h"
 
 #include <fcntl.h>
@@ -8,26 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <map>
 #include <memory>
 
+#include "platform/common/named_mutex_name.h"
 #include "platform/linux/runtime_lock_dir.h"
 
 namespace platform {
-namespace {
-
-struct Registry {
-  std::mutex guard;
-  std::map<std::string, std::unique_ptr<NamedMutex>> mutexes;
-};
-
-Registry& TheRegistry() {
-  // Never destroyed: a detached thread may still hold a mutex at exit.
-  static Registry* registry = new Registry;
-  return *registry;
-}
-
-}  // namespace
 
 struct NamedMutex::SystemHandle {
   int fd;
@@ -61,22 +46,9 @@ void NamedMutex::unlock() {
   threads_.unlock();
 }
 
-bool CreateNamedMutex(const std::string& name) {
-  Registry& registry = TheRegistry();
-  std::lock_guard<std::mutex> lock(registry.guard);
-  auto& slot = registry.mutexes[name];
-  if (!slot) {
-    const std::string folder = RuntimeLockDirectory();
-    slot = std::make_unique<NamedMutex>(folder.empty() ? std::string() : folder + "/" + LockFileName(name) + ".lock");
-  }
-  return true;
-}
-
-NamedMutex* OpenNamedMutex(const std::string& name) {
-  Registry& registry = TheRegistry();
-  std::lock_guard<std::mutex> lock(registry.guard);
-  auto found = registry.mutexes.find(name);
-  return found == registry.mutexes.end() ? nullptr : found->second.get();
+std::string NamedMutexSystemName(const std::string& name) {
+  const std::string folder = RuntimeLockDirectory();
+  return folder.empty() ? std::string() : folder + "/" + LockFileName(name) + ".lock";
 }
 
 }  // namespace platform

@@ -1,29 +1,14 @@
-// A small registry gives the threads of one process the same mutex for a
-// name; a named kernel mutex joins it to the same mutex of the other runs.
+// Named mutexes between processes on Windows: a named kernel mutex joins a
+// name's mutex to the same mutex of the other runs.
 // A kernel mutex belongs to the thread that took it: lock() and unlock() run
 // on the same thread (as std::mutex demands too), and one left by a run that
 // died is handed to the next waiter ("abandoned", and taken all the same).
 #include "platform/named_mutex.h"
 
-#include <map>
-
+#include "platform/common/named_mutex_name.h"
 #include "platform/windows/wide_text.h"
 
 namespace platform {
-namespace {
-
-struct Registry {
-  std::mutex guard;
-  std::map<std::string, std::unique_ptr<NamedMutex>> mutexes;
-};
-
-Registry& TheRegistry() {
-  // Never destroyed: a detached thread may still hold a mutex at exit.
-  static Registry* registry = new Registry;
-  return *registry;
-}
-
-}  // namespace
 
 struct NamedMutex::SystemHandle {
   HANDLE mutex;
@@ -55,21 +40,9 @@ void NamedMutex::unlock() {
   threads_.unlock();
 }
 
-bool CreateNamedMutex(const std::string& name) {
-  Registry& registry = TheRegistry();
-  std::lock_guard<std::mutex> lock(registry.guard);
-  auto& slot = registry.mutexes[name];
-  // The name as the system knows it: in the session's namespace, as a mutex
-  // of that bare name is made.
-  if (!slot) slot = std::make_unique<NamedMutex>(name);
-  return true;
-}
-
-NamedMutex* OpenNamedMutex(const std::string& name) {
-  Registry& registry = TheRegistry();
-  std::lock_guard<std::mutex> lock(registry.guard);
-  auto found = registry.mutexes.find(name);
-  return found == registry.mutexes.end() ? nullptr : found->second.get();
+std::string NamedMutexSystemName(const std::string& name) {
+  // In the session's namespace, as a mutex of that bare name is made.
+  return name;
 }
 
 }  // namespace platform
