@@ -3,37 +3,11 @@
 #include "host/product_variant.h"
 #include "texts/language_state.h"
 #include "texts/text_lines.h"
+#include "texts/utf8_text.h"
 
 namespace screens {
 
 namespace {
-
-// The next code point of `text` from `pos` (advanced past it); a malformed
-// byte stands for itself.
-char32_t nextCodePoint(std::string_view text, size_t& pos) {
-  const auto lead = static_cast<unsigned char>(text[pos++]);
-  int trail = 0;
-  char32_t c = lead;
-  if (lead >= 0xF0 && lead < 0xF8) {
-    trail = 3;
-    c = lead & 0x07;
-  } else if (lead >= 0xE0 && lead < 0xF0) {
-    trail = 2;
-    c = lead & 0x0F;
-  } else if (lead >= 0xC0 && lead < 0xE0) {
-    trail = 1;
-    c = lead & 0x1F;
-  } else {
-    return lead;
-  }
-  for (int i = 0; i < trail && pos < text.size(); ++i) {
-    const auto next = static_cast<unsigned char>(text[pos]);
-    if ((next & 0xC0) != 0x80) return lead;
-    c = (c << 6) | (next & 0x3F);
-    ++pos;
-  }
-  return c;
-}
 
 bool within(char32_t c, char32_t low, char32_t high) { return c >= low && c <= high; }
 
@@ -84,7 +58,7 @@ Rect placeText(Point at, int width, int height, Align align, int withinWidth) {
 bool readsRightToLeft(std::string_view utf8) {
   size_t pos = 0;
   while (pos < utf8.size()) {
-    if (rightToLeftLetter(nextCodePoint(utf8, pos))) return true;
+    if (rightToLeftLetter(nextCharacter(utf8, pos))) return true;
   }
   return false;
 }

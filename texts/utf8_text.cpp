@@ -6,35 +6,6 @@ namespace {
 
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-// The next character of `text` from `pos` (advanced past it); a malformed
-// byte stands for itself.
-char32_t nextCharacter(std::string_view text, size_t& pos) {
-  const auto lead = static_cast<unsigned char>(text[pos++]);
-  int trail = 0;
-  char32_t c = lead;
-  if (lead >= 0xF0 && lead < 0xF8) {
-    trail = 3;
-    c = lead & 0x07;
-  } else if (lead >= 0xE0) {
-    trail = 2;
-    c = lead & 0x0F;
-  } else if (lead >= 0xC0) {
-    trail = 1;
-    c = lead & 0x1F;
-  } else {
-    return lead;
-  }
-  const size_t start = pos;
-  for (int i = 0; i < trail; ++i) {
-    if (pos >= text.size() || !isContinuation(static_cast<unsigned char>(text[pos]))) {
-      pos = start;
-      return 0xDC00 | lead;  // a stray byte: distinct from every real letter
-    }
-    c = (c << 6) | (static_cast<unsigned char>(text[pos++]) & 0x3F);
-  }
-  return c;
-}
-
 char32_t foldCase(char32_t c) {
   if (c >= 'A' && c <= 'Z') return c + 0x20;
   if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;  // Latin-1
@@ -68,6 +39,33 @@ bool matchFolded(std::string_view text, std::string_view pattern, bool whole) {
 }
 
 }  // namespace
+
+char32_t nextCharacter(std::string_view text, size_t& pos) {
+  const auto lead = static_cast<unsigned char>(text[pos++]);
+  int trail = 0;
+  char32_t c = lead;
+  if (lead >= 0xF0 && lead < 0xF8) {
+    trail = 3;
+    c = lead & 0x07;
+  } else if (lead >= 0xE0) {
+    trail = 2;
+    c = lead & 0x0F;
+  } else if (lead >= 0xC0) {
+    trail = 1;
+    c = lead & 0x1F;
+  } else {
+    return lead;
+  }
+  const size_t start = pos;
+  for (int i = 0; i < trail; ++i) {
+    if (pos >= text.size() || !isContinuation(static_cast<unsigned char>(text[pos]))) {
+      pos = start;
+      return 0xDC00 | lead;  // a stray byte: distinct from every real letter
+    }
+    c = (c << 6) | (static_cast<unsigned char>(text[pos++]) & 0x3F);
+  }
+  return c;
+}
 
 std::string firstCharacters(std::string_view text, size_t characters) {
   size_t pos = 0;

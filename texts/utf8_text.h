@@ -5,6 +5,11 @@
 #include <string>
 #include <string_view>
 
+// The next character of `text` from `pos` (advanced past it). A byte that
+// begins no well-formed character stands for itself as 0xDC00 | byte:
+// distinct from every real letter.
+char32_t nextCharacter(std::string_view text, size_t& pos);
+
 // `text` cut to at most `characters` characters (never inside a character).
 std::string firstCharacters(std::string_view text, size_t characters);
 

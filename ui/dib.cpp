@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 
 #include "screens/packed_bitmap.h"
@@ -13,25 +12,6 @@
 namespace {
 
 using screens::kInfoHeaderSize;
-
-// Header fields, read byte-wise: resource data need not be aligned.
-uint32_t field32(const uint8_t* header, size_t at) {
-  uint32_t value;
-  std::memcpy(&value, header + at, sizeof value);
-  return value;
-}
-uint16_t field16(const uint8_t* header, size_t at) {
-  uint16_t value;
-  std::memcpy(&value, header + at, sizeof value);
-  return value;
-}
-
-int32_t width(const uint8_t* h) { return static_cast<int32_t>(field32(h, 4)); }
-int32_t height(const uint8_t* h) { return static_cast<int32_t>(field32(h, 8)); }
-uint16_t bitCount(const uint8_t* h) { return field16(h, 14); }
-
-// Bytes of one pixel row, padded to four bytes.
-uint64_t rowBytes(int64_t pixels, uint16_t bits) { return (static_cast<uint64_t>(pixels) * bits + 31) / 32 * 4; }
 
 void showMessageBox(const char* text) { QMessageBox::critical(nullptr, QString(), QString::fromLatin1(text)); }
 
@@ -49,6 +29,7 @@ bool CDib::AttachMemory(const void* header, size_t size) {
     return false;
   }
   header_ = static_cast<const uint8_t*>(header);
+  layout_ = *layout;
   ownership_ = Ownership::None;
   imageSize_ = layout->imageSize;
   m_nColorTableEntries = layout->colorTableEntries;
@@ -75,16 +56,16 @@ int CDib::selectPalette(QPainter&, bool) {
 
 QSize CDib::sizeInPixels() const {
   if (empty()) return QSize(0, 0);
-  return QSize(width(header_), height(header_));
+  return QSize(layout_.width, layout_.height);
 }
 
 QImage CDib::toImage() const {
   // AttachMemory has checked that the rows lie within the bitmap's bytes.
-  const int w = width(header_);
-  const int32_t h = height(header_);
+  const int w = layout_.width;
+  const int32_t h = layout_.height;
   const int rows = static_cast<int>(std::abs(static_cast<int64_t>(h)));
-  const int bits = bitCount(header_);
-  const size_t stride = static_cast<size_t>(rowBytes(w, static_cast<uint16_t>(bits)));
+  const int bits = layout_.bitCount;
+  const size_t stride = layout_.stride;
   if (stride * static_cast<size_t>(rows) > imageSize_) return {};
   QImage image(w, rows, QImage::Format_RGB32);
   if (image.isNull()) return {};  // more than the toolkit would allocate
@@ -138,6 +119,7 @@ void CDib::clear() {
   // program attaches resource data only.
   ownership_ = Ownership::None;
   header_ = colorTable_ = pixels_ = nullptr;
+  layout_ = {};
   m_nColorTableEntries = 0;
   imageSize_ = 0;
 }

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "screens/packed_bitmap.h"
+
 class QPainter;
 
 class CDib {
@@ -55,6 +57,7 @@ class CDib {
   QImage toImage() const;
 
   const uint8_t* header_ = nullptr;
+  screens::PackedBitmapLayout layout_;  // as checked when attached
   const uint8_t* colorTable_ = nullptr;
   const uint8_t* pixels_ = nullptr;
   int m_nColorTableEntries = 0;
