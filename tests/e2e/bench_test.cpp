@@ -25,15 +25,13 @@
 namespace {
 
 using namespace std::chrono_literals;
+using e2e::kShortWaits;
 using e2e::ProgramRun;
 using e2e::ReadFile;
 using e2e::TempDir;
 using e2e::WriteFile;
 using testing::HasSubstr;
 
-constexpr const char* kShortWaits =
-    "UPDATETOOL_HOST_TIMINGS=initNotifyDelayMs=0,probeAnswerWaitMs=300,probeOpenFailWaitMs=50,"
-    "manualPreCheckWaitMs=100,searchResultWaitMs=50,updatePollMs=50,finalStepWaitMs=50";
 constexpr auto kRunLimit = 180s;
 
 class Bench : public ::testing::Test {

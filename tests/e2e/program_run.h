@@ -15,6 +15,13 @@
 
 namespace e2e {
 
+// The host's waits, shortened, for the program built with the test hooks; the
+// library's and the phone's stay as they are. The program as shipped reads no
+// such variable.
+constexpr const char* kShortWaits =
+    "UPDATETOOL_HOST_TIMINGS=initNotifyDelayMs=0,probeAnswerWaitMs=300,probeOpenFailWaitMs=50,"
+    "manualPreCheckWaitMs=100,searchResultWaitMs=50,updatePollMs=50,finalStepWaitMs=50";
+
 // Standard input of the run: nothing (/dev/null), or a terminal the test types into.
 enum class Input { kNone, kTerminal };
 

@@ -23,29 +23,7 @@ namespace e2e {
 
 using namespace std::chrono_literals;
 
-// The host's waits, shortened; the library's and the phone's stay as they are.
-constexpr const char* kShortWaits =
-    "UPDATETOOL_HOST_TIMINGS=initNotifyDelayMs=0,probeAnswerWaitMs=300,probeOpenFailWaitMs=50,"
-    "manualPreCheckWaitMs=100,searchResultWaitMs=50,updatePollMs=50,finalStepWaitMs=50";
-
 constexpr auto kRunLimit = 120s;
-
-struct Outcome {
-  int status = -1;
-  std::string output;  // standard output, with standard error unless kept apart
-  std::string errors;  // standard error, when kept apart
-  std::string trace;
-};
-
-// Lines of a text in the order given, each after the one before.
-inline void ExpectInOrder(const std::string& text, const std::vector<std::string>& parts) {
-  size_t at = 0;
-  for (const std::string& part : parts) {
-    const size_t found = text.find(part, at);
-    ASSERT_NE(found, std::string::npos) << "missing, or out of order: \"" << part << "\"\n" << text;
-    at = found + part.size();
-  }
-}
 
 class UpdateProgram : public ::testing::Test {
  protected:

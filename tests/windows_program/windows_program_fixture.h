@@ -23,35 +23,15 @@ namespace winetest {
 
 using namespace std::chrono_literals;
 using e2e::English;
+using e2e::ExpectInOrder;
 using e2e::Input;
+using e2e::kShortWaits;
+using e2e::Outcome;
 using e2e::ProgramRun;
-
-// The host's waits, shortened, for UpdateTool-testhooks.exe and
-// UpdateTool-R05.exe; UpdateTool.exe as shipped reads no such variable.
-constexpr const char* kShortWaits =
-    "UPDATETOOL_HOST_TIMINGS=initNotifyDelayMs=0,probeAnswerWaitMs=300,probeOpenFailWaitMs=50,"
-    "manualPreCheckWaitMs=100,searchResultWaitMs=50,updatePollMs=50,finalStepWaitMs=50";
 
 // Wine starts a program in a few hundred milliseconds, and the shipped
 // program waits out the product's pauses.
 constexpr auto kRunLimit = 180s;
-
-struct Outcome {
-  int status = -1;
-  std::string output;  // standard output, with standard error unless kept apart
-  std::string errors;  // standard error, when kept apart
-  std::string trace;
-};
-
-// Parts of a text in the order given, each after the one before.
-inline void ExpectInOrder(const std::string& text, const std::vector<std::string>& parts) {
-  size_t at = 0;
-  for (const std::string& part : parts) {
-    const size_t found = text.find(part, at);
-    ASSERT_NE(found, std::string::npos) << "missing, or out of order: \"" << part << "\"\n" << text;
-    at = found + part.size();
-  }
-}
 
 // The non-empty lines of a program's output, without the CR of a Windows line end.
 inline std::vector<std::string> Lines(const std::string& text) {
