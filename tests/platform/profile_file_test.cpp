@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "support/profile_lookups.h"
+
 namespace platform {
 namespace {
 
@@ -18,43 +20,16 @@ class ProfileFileTest : public ::testing::Test {
     ASSERT_GE(fd, 0);
     close(fd);
     path = name;
-    std::ofstream(path) << "; comment\n"
-                           "[General]\n"
-                           "ComPortType=wrong section\n"
-                           "[com2]\r\n"
-                           "  comporttype =  AddiData  \r\n"
-                           "[Com3]\n"
-                           "Other=1\n"
-                           "ComPortType=\"fastboot\"\n"
-                           "ComPortType=second\n"
-                           "[Com4]\n"
-                           "ComPortType=a-card-type-longer-than-nineteen\n";
+    // Both line ends: files written on Windows reach Linux machines too.
+    std::ofstream file(path);
+    int line = 0;
+    for (const char* text : testsupport::kProfileLines) file << text << (line++ % 2 == 0 ? "\n" : "\r\n");
   }
   void TearDown() override { unlink(path.c_str()); }
   std::string path;
 };
 
-TEST_F(ProfileFileTest, Lookups) {
-  struct Case {
-    const char* section;
-    const char* key;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"Com2", "ComPortType", "AddiData"},    // section and key in any case, blanks trimmed
-      {"COM3", "ComPortType", "fastboot"},    // quotes removed, first entry wins
-      {"Com4", "ComPortType", "a-card-type-longer-"},  // cut to 19 characters
-      {"Com1", "ComPortType", "default"},     // no such section
-      {"Com3", "Missing", "default"},         // no such key
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.section);
-    EXPECT_EQ(ReadProfileString(path, c.section, c.key, "default", 19), c.expected);
-  }
-  EXPECT_EQ(ReadProfileString("/tmp/no-such-profile.ini", "Com1", "ComPortType", "fastboot", 19),
-            "fastboot");
-  EXPECT_EQ(ReadProfileString(path, "Com1", "ComPortType", "a-long-default-value", 6), "a-long");
-}
+TEST_F(ProfileFileTest, Lookups) { testsupport::ExpectProfileLookups(path, "/tmp/no-such-profile.ini"); }
 
 TEST(AddifastPath, EnvironmentOverridesTheSystemFile) {
   unsetenv("UPDATETOOL_ADDIFAST");
