@@ -40,6 +40,8 @@ void PtyPeer::write(const std::vector<uint8_t>& bytes) { pty_.send(bytes); }
 void PtyPeer::writeFrame(uint8_t type, const std::vector<uint8_t>& data) {
   std::vector<uint8_t> frame{type, static_cast<uint8_t>(data.size()),
                              static_cast<uint8_t>(type ^ data.size())};
+  // Sized once: GCC 12 at -O3 misreads growing a vector made from a list as out of bounds.
+  frame.reserve(frame.size() + data.size());
   frame.insert(frame.end(), data.begin(), data.end());
   write(frame);
 }

@@ -133,6 +133,8 @@ std::optional<LoaderFrame> PcPort::ReadFrame(int timeout_ms, bool ack) {
 Bytes Block(uint32_t address, const Bytes& data) {
   Bytes out = {static_cast<uint8_t>(address >> 16), static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address),
                static_cast<uint8_t>(data.size())};
+  // Sized once: GCC 12 at -O3 misreads growing a vector made from a list as out of bounds.
+  out.reserve(out.size() + data.size() + 1);
   out.insert(out.end(), data.begin(), data.end());
   uint8_t x = 0;
   for (uint8_t b : out) x ^= b;
@@ -148,6 +150,8 @@ Bytes Command(uint8_t mi, const Bytes& params) {
 
 Bytes BfbFrame(uint8_t type, const Bytes& data) {
   Bytes out = {type, static_cast<uint8_t>(data.size()), static_cast<uint8_t>(type ^ data.size())};
+  // Sized once: GCC 12 at -O3 misreads growing a vector made from a list as out of bounds.
+  out.reserve(out.size() + data.size());
   out.insert(out.end(), data.begin(), data.end());
   return out;
 }

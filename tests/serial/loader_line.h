@@ -22,6 +22,8 @@ using testsupport::SerialTableFile;
 // A frame as the phone sends it: FF FF FF, L, MI, data, XOR of all before.
 inline Bytes PhoneFrame(uint8_t mi, const Bytes& data) {
   Bytes frame = {0xFF, 0xFF, 0xFF, static_cast<uint8_t>(data.size() + 1), mi};
+  // Sized once: GCC 12 at -O3 misreads growing a vector made from a list as out of bounds.
+  frame.reserve(frame.size() + data.size() + 1);
   frame.insert(frame.end(), data.begin(), data.end());
   uint8_t x = 0;
   for (uint8_t b : frame) x ^= b;

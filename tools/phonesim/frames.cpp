@@ -10,6 +10,8 @@ uint8_t XorOf(const uint8_t* data, size_t length, uint8_t start) {
 
 std::vector<uint8_t> EncodeLoaderFrame(uint8_t mi, const std::vector<uint8_t>& data) {
   std::vector<uint8_t> out = {0xFF, 0xFF, 0xFF, static_cast<uint8_t>(data.size() + 1), mi};
+  // Sized once: GCC 12 at -O3 misreads growing a vector made from a list as out of bounds.
+  out.reserve(out.size() + data.size() + 1);
   out.insert(out.end(), data.begin(), data.end());
   out.push_back(XorOf(out));
   return out;
@@ -18,6 +20,8 @@ std::vector<uint8_t> EncodeLoaderFrame(uint8_t mi, const std::vector<uint8_t>& d
 std::vector<uint8_t> EncodeBfbFrame(uint8_t type, const std::vector<uint8_t>& data) {
   const uint8_t n = static_cast<uint8_t>(data.size());
   std::vector<uint8_t> out = {type, n, static_cast<uint8_t>(type ^ n)};
+  // Sized once: GCC 12 at -O3 misreads growing a vector made from a list as out of bounds.
+  out.reserve(out.size() + data.size());
   out.insert(out.end(), data.begin(), data.end());
   return out;
 }
