@@ -135,7 +135,7 @@ TEST_F(UpdateProgram, PortNamingNoDeviceIsRefusedBeforeAnythingElse) {
 TEST_F(UpdateProgram, AnAdapterPluggedInAfterTheStartIsSearched) {
   AddPhone(R"({"initial_mode": "off"})");
   auto run = Start({"--accept-agreement"}, Input::kTerminal);
-  ASSERT_TRUE(run->WaitForOutput("[" + English(11) + "]", 60s)) << run->Output();
+  ASSERT_TRUE(run->WaitForOutput('[' + English(11) + ']', 60s)) << run->Output();
   phonesim::Simulator* late = AddPhone("{}");
   WriteTable();
   run->Type("\n");
@@ -158,7 +158,7 @@ class ContinuePrompt : public UpdateProgram, public ::testing::WithParamInterfac
 TEST_P(ContinuePrompt, DeclinedOrUnansweredEndsWithItsOwnStatus) {
   phonesim::Simulator* phone = AddPhone("{}");
   auto run = Start({"--accept-agreement"}, Input::kTerminal);
-  ASSERT_TRUE(run->WaitForOutput("[" + English(11) + "]", 60s)) << run->Output();
+  ASSERT_TRUE(run->WaitForOutput('[' + English(11) + ']', 60s)) << run->Output();
   if (GetParam().typed != nullptr) {
     run->Type(GetParam().typed);
   } else {

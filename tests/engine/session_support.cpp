@@ -161,7 +161,7 @@ nlohmann::json LoaderExchange(const nlohmann::json& report, int mi) {
       ranges.begin()->second != image.size()) {
     std::string written;
     for (const auto& [address, length] : ranges) {
-      written += " " + std::to_string(address) + "+" + std::to_string(length);
+      written += ' ' + std::to_string(address) + '+' + std::to_string(length);
     }
     return ::testing::AssertionFailure() << "written ranges:" << written;
   }

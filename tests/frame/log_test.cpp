@@ -81,7 +81,7 @@ TEST_F(ChannelStream, LevelAndCategoryFilters) {
   };
   std::string expected;
   for (const Case& c : cases) {
-    std::string text = "L" + std::to_string(c.level) + "C" + std::to_string(c.category) + "\n";
+    std::string text = 'L' + std::to_string(c.level) + 'C' + std::to_string(c.category) + '\n';
     LogMessage(0, c.level, c.category, "%s", text.c_str());
     if (c.written) expected += text;
   }

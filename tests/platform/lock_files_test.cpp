@@ -287,7 +287,7 @@ TEST_F(LockFiles, AProgramEndingAtOnceLeavesNoLockFile) {
 bool someoneWaitsFor(const std::string& path) {
   struct stat file {};
   if (stat(path.c_str(), &file) != 0) return false;
-  const std::string inode = ":" + std::to_string(file.st_ino) + " ";
+  const std::string inode = ':' + std::to_string(file.st_ino) + ' ';
   std::ifstream locks("/proc/locks");
   std::string line;
   while (std::getline(locks, line)) {

@@ -108,7 +108,7 @@ using EveryLanguage = uitest::LanguageViewTest;
 void ExpectInside(const QImage& image, const QFont& font, const QString& text, int x, int y, Align align,
                   int from, int to, int within = 0) {
   if (text.trimmed().isEmpty()) return;
-  SCOPED_TRACE("\"" + text.toStdString() + "\" at y " + std::to_string(y));
+  SCOPED_TRACE('"' + text.toStdString() + "\" at y " + std::to_string(y));
   const QRect place = screen::textRect(font, x, y, text, align, within);
   EXPECT_GE(place.left(), from) << "runs into what lies left of it";
   EXPECT_LE(place.right(), to - 1) << "runs into what lies right of it (" << place.width() << " pixels wide)";

@@ -184,7 +184,7 @@ TEST_P(RightToLeft, ScreenIsMirroredWhereItReadsRightToLeft) {
 
   for (const Placed& text : c.texts) {
     const QString shown = Shown(text);
-    SCOPED_TRACE("\"" + shown.toStdString() + "\" at y " + std::to_string(text.y));
+    SCOPED_TRACE('"' + shown.toStdString() + "\" at y " + std::to_string(text.y));
     const int to = text.to > 0 ? text.to : c.textRight;
     const QRect box = DarkBox(image, text.y, text.from, to);
     ASSERT_FALSE(box.isEmpty()) << "nothing drawn";

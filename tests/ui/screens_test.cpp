@@ -203,7 +203,7 @@ TEST_F(ScreenDetails, ComposedLinesForTwoPortsAndComThree) {
   portIndex = 2;
   ShowAt(StepLookingForMobile);
   EXPECT_EQ(portCountLine(false), " 2 " + textLine(24));
-  EXPECT_EQ(checkingPortLine(false), " " + textLine(25) + " 3 ");
+  EXPECT_EQ(checkingPortLine(false), ' ' + textLine(25) + " 3 ");
   EXPECT_EQ(phoneFoundLine(false), textLine(26) + " COM3 ");
   EXPECT_EQ(portCountLine(true), textLine(24) + " 2 ");
   EXPECT_EQ(checkingPortLine(true), "  3 " + textLine(25));

@@ -205,7 +205,7 @@ Phone::FaultAction Phone::Hit(const std::vector<std::string>& keys) {
     if (p.loader_command) key = "cmd:" + std::to_string(*p.loader_command);
     if (p.block) key = "block:" + std::to_string(*p.block);
     if (p.bfb_type)
-      key = "bfb:" + std::to_string(*p.bfb_type) + (p.bfb_sub ? ":" + std::to_string(*p.bfb_sub) : std::string());
+      key = "bfb:" + std::to_string(*p.bfb_type) + (p.bfb_sub ? ':' + std::to_string(*p.bfb_sub) : std::string());
     if (p.at_command) key = "at:" + UpperCase(*p.at_command);
     if (p.mode) key = std::string("mode:") + ModeName(*p.mode);
     return key;
@@ -252,7 +252,7 @@ std::vector<uint8_t> Phone::Decorate(std::vector<uint8_t> wire, const std::vecto
     std::string k;
     if (f.mi) k = "mi:" + std::to_string(*f.mi);
     if (f.bfb_type)
-      k = "bfb:" + std::to_string(*f.bfb_type) + (f.bfb_sub ? ":" + std::to_string(*f.bfb_sub) : std::string());
+      k = "bfb:" + std::to_string(*f.bfb_type) + (f.bfb_sub ? ':' + std::to_string(*f.bfb_sub) : std::string());
     return std::find(keys.begin(), keys.end(), k) != keys.end() && frame_counts_[k] == f.occurrence;
   };
   *corrupted = false;
