@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -69,8 +70,15 @@ const char* kDescription = R"({
 })";
 
 std::string description(int projectType) {
-  std::string d = kDescription;
-  d.replace(d.find("%PROJECT%"), 9, std::to_string(projectType));
+  // Built around the placeholder rather than replaced in place: GCC 12 at -O3
+  // misreads an in-place replace as an overlapping copy.
+  const std::string_view text = kDescription;
+  const std::string_view placeholder = "%PROJECT%";
+  const std::string_view::size_type at = text.find(placeholder);
+  if (at == std::string_view::npos) return std::string(text);
+  std::string d(text.substr(0, at));
+  d += std::to_string(projectType);
+  d += text.substr(at + placeholder.size());
   return d;
 }
 
