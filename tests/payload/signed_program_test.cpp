@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ constexpr uint32_t kTimeStamp = 1700000000;
 constexpr size_t kPeAt = 0x80;
 constexpr size_t kOptionalAt = kPeAt + 4 + 20;
 constexpr size_t kSecurityEntryAt = kOptionalAt + 112 + 4 * 8;
+constexpr size_t kHeadersEnd = kOptionalAt + 240;
 
 void put16(std::vector<uint8_t>& bytes, size_t at, uint16_t value) {
   bytes[at] = static_cast<uint8_t>(value);
@@ -36,6 +38,8 @@ void put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
 }
 
 std::vector<uint8_t> peImage(size_t length) {
+  // A shorter image would have its headers written past its end.
+  if (length < kHeadersEnd) throw std::invalid_argument("peImage: too short for its headers");
   std::vector<uint8_t> image(length, 0xCC);
   image[0] = 'M';
   image[1] = 'Z';
@@ -46,7 +50,7 @@ std::vector<uint8_t> peImage(size_t length) {
   put16(image, kPeAt + 4 + 16, 240);     // optional header size
   put16(image, kOptionalAt, 0x20B);      // PE32+
   put32(image, kOptionalAt + 108, 16);   // data directory entries
-  for (size_t at = kOptionalAt + 112; at < kOptionalAt + 240; ++at) image[at] = 0;
+  for (size_t at = kOptionalAt + 112; at < kHeadersEnd; ++at) image[at] = 0;
   return image;
 }
 
