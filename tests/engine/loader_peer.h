@@ -21,7 +21,10 @@ struct PeerBlock {
   bool isCommand() const { return address == 0xFFFFFF && !data.empty(); }
   uint8_t mi() const { return isCommand() ? data[0] : 0; }
   std::vector<uint8_t> params() const {
-    return isCommand() ? std::vector<uint8_t>(data.begin() + 1, data.end()) : std::vector<uint8_t>{};
+    // Filled in place: GCC 12 at -O3 misreads a conditional copy's free as off the heap.
+    std::vector<uint8_t> rest;
+    if (isCommand()) rest.assign(data.begin() + 1, data.end());
+    return rest;
   }
 };
 
