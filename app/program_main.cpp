@@ -14,7 +14,12 @@
 #include "host/texts_reporting.h"
 #include "platform/ending_signals.h"
 #ifdef UPDATETOOL_WITH_WINDOW
+#ifdef _WIN32
+#include "winui/run_window.h"
+using winui::runWindow;
+#else
 #include "ui/run_window.h"
+#endif
 #endif
 
 int programMain(int argc, char** argv, const ProductVariant& variant) {

@@ -15,10 +15,11 @@ include_guard(GLOBAL)
 set(UPDATETOOL_HOST_TOOLS_DIR "${CMAKE_BINARY_DIR}/host-tools" CACHE PATH
     "Build of the build-time tools for the build machine")
 
-# name -> place in the host build. The window's pictures are not among them:
-# this build has no window.
+# name -> place in the host build. draw_pictures draws the window's pictures
+# with the build machine's Qt.
 set(host_tool_places
   derive_short_tables texts/derive_short_tables
+  draw_pictures resources/pictures/draw_pictures
   xbitool tools/xbitool/xbitool
   mkpayload tools/mkpayload/mkpayload
   ${UPDATETOOL_HOST_PROGRAMS})
@@ -33,9 +34,9 @@ set(host_configure_arguments
   -DUPDATETOOL_BENCH=OFF
   -DUPDATETOOL_HARDEN=OFF
   -DUPDATETOOL_WERROR=OFF
+  # The pictures need the build machine's Qt (a host build made before they did had it switched off).
+  -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=OFF
   "-DUPDATETOOL_KEY_DIR=${UPDATETOOL_KEY_DIR}"
-  # Nothing here needs the window toolkit; leaving it out spares its configure.
-  -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON
   ${UPDATETOOL_HOST_CONFIGURE_ARGUMENTS})
 
 message(STATUS "Configuring the build machine's tools in ${UPDATETOOL_HOST_TOOLS_DIR}")

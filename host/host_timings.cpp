@@ -126,3 +126,5 @@ TimingOverrides overrides = nullptr;
 void setTimingOverrides(TimingOverrides source) { overrides = source; }
 
 bool applyTimingOverrides(std::string* error) { return overrides == nullptr || overrides(error); }
+
+bool testTimingsInstalled() { return overrides != nullptr; }

@@ -39,3 +39,6 @@ void setTimingOverrides(TimingOverrides source);
 // Applies the installed overrides; true (and nothing changed) without any,
 // false with the reason when they are malformed.
 bool applyTimingOverrides(std::string* error);
+// True in the programs the tests run (they install the overrides): test-only
+// behaviour of the window (its snapshots) keys on it.
+bool testTimingsInstalled();

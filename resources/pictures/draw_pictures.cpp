@@ -7,7 +7,8 @@
 // Writes background.bmp (440 x 284), background_r05.bmp (440 x 284, R05's
 // only picture), logo.bmp (90 x 30), model_r10.bmp,
 // model_r11.bmp, model_r12.bmp (220 x 120 each), all 24-bit bottom-up BMP,
-// and hand.png (32 x 32 with alpha; hot spot at the finger tip, 9, 1).
+// and the hand cursor twice (32 x 32, hot spot at the finger tip, 9, 1): hand.png
+// with alpha for Linux, hand.cur (32-bit colour with its mask) for Windows.
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
@@ -415,6 +416,62 @@ QImage drawHand() {
   return image;
 }
 
+// A cursor file with one 32 x 32 image: 32-bit colour with alpha, bottom-up,
+// and the 1-bit mask Windows wants beside it (set where fully transparent).
+bool writeCursor(const QImage& picture, int hotX, int hotY, const QString& path) {
+  const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+  const int size = 32;
+  if (image.width() != size || image.height() != size) return false;
+  const uint32_t maskStride = 4;  // 32 bits, padded to four bytes
+  const uint32_t imageBytes = 40 + size * size * 4 + maskStride * size;
+  std::vector<unsigned char> out;
+  auto put16 = [&out](uint32_t v) {
+    out.push_back(static_cast<unsigned char>(v));
+    out.push_back(static_cast<unsigned char>(v >> 8));
+  };
+  auto put32 = [&put16](uint32_t v) {
+    put16(v & 0xFFFF);
+    put16(v >> 16);
+  };
+  put16(0);  // reserved
+  put16(2);  // a cursor
+  put16(1);  // one image
+  out.push_back(size);
+  out.push_back(size);
+  out.push_back(0);  // no colour count
+  out.push_back(0);
+  put16(static_cast<uint32_t>(hotX));
+  put16(static_cast<uint32_t>(hotY));
+  put32(imageBytes);
+  put32(6 + 16);  // the image follows the directory
+  put32(40);
+  put32(size);
+  put32(size * 2);  // colour and mask together
+  put16(1);
+  put16(32);
+  for (int i = 0; i < 6; ++i) put32(0);
+  for (int y = size - 1; y >= 0; --y) {
+    for (int x = 0; x < size; ++x) {
+      const QRgb pixel = image.pixel(x, y);
+      out.push_back(static_cast<unsigned char>(qBlue(pixel)));
+      out.push_back(static_cast<unsigned char>(qGreen(pixel)));
+      out.push_back(static_cast<unsigned char>(qRed(pixel)));
+      out.push_back(static_cast<unsigned char>(qAlpha(pixel)));
+    }
+  }
+  for (int y = size - 1; y >= 0; --y) {
+    uint32_t bits = 0;
+    for (int x = 0; x < size; ++x) {
+      if (qAlpha(image.pixel(x, y)) == 0) bits |= 0x80000000u >> x;
+    }
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(bits >> shift));
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  return file.write(reinterpret_cast<const char*>(out.data()), static_cast<qint64>(out.size())) ==
+         static_cast<qint64>(out.size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -437,7 +494,9 @@ int main(int argc, char** argv) {
   ok = writeBmp24(drawModel(r10), dir + "/model_r10.bmp") && ok;
   ok = writeBmp24(drawModel(r11), dir + "/model_r11.bmp") && ok;
   ok = writeBmp24(drawModel(r12), dir + "/model_r12.bmp") && ok;
-  ok = drawHand().save(dir + "/hand.png") && ok;
+  const QImage hand = drawHand();
+  ok = hand.save(dir + "/hand.png") && ok;
+  ok = writeCursor(hand, 9, 1, dir + "/hand.cur") && ok;
   if (!ok) {
     std::fprintf(stderr, "draw_pictures: cannot write the pictures to %s\n", argv[1]);
     return 1;

@@ -128,6 +128,22 @@ bool VirtualDisplay::Xdotool(const std::vector<std::string>& arguments, std::str
   return Spawn(command, name_, output != nullptr ? output : &ignored) == 0;
 }
 
+std::vector<std::string> VirtualDisplay::VisibleWindows(const std::string& title) const {
+  std::string found;
+  std::vector<std::string> windows;
+  if (!Xdotool({"search", "--onlyvisible", "--name", title}, &found)) return windows;
+  for (size_t start = 0; start < found.size();) {
+    const size_t end = found.find('\n', start);
+    const std::string line = found.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!line.empty()) windows.push_back(line);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return windows;
+}
+
+bool VirtualDisplay::Minimize(const std::string& window) const { return Xdotool({"windowminimize", window}); }
+
 std::string VirtualDisplay::WaitForWindow(const std::string& title, std::chrono::milliseconds timeout) const {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {

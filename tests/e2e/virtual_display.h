@@ -40,6 +40,10 @@ class VirtualDisplay {
   std::string FocusedWindow() const;
   // Waits until `window` has the keyboard focus; false after `timeout`.
   bool WaitForFocus(const std::string& window, std::chrono::milliseconds timeout) const;
+  // The visible windows whose title contains `title`.
+  std::vector<std::string> VisibleWindows(const std::string& title) const;
+  // Minimises `window` (the window manager iconifies it).
+  bool Minimize(const std::string& window) const;
   // Waits until no visible window's title contains `title`; false after `timeout`.
   bool WaitForNoWindow(const std::string& title, std::chrono::milliseconds timeout) const;
 

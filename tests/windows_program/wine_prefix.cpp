@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -79,6 +80,7 @@ bool ReadSettings(const std::string& path, Settings* settings, std::string* erro
       {"container_json", &settings->containerJson},
       {"r05_container_json", &settings->r05ContainerJson},
       {"port_probe", &settings->portProbe},
+      {"desktop_helper", &settings->desktopHelper},
       {"mkpayload", &settings->mkpayload},
       {"openssl", &settings->openssl},
       {"osslsigncode", &settings->osslsigncode},
@@ -146,6 +148,80 @@ bool StartWineServer(std::string* error) {
   int status = 0;
   waitpid(pid, &status, 0);
   return true;
+}
+
+namespace {
+
+bool StartWineDesktop(std::string* error) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  for (const std::string& variable : WineEnvironment()) env.push_back(variable);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  // Asking windows of a title none has only enumerates the desktop's
+  // windows, which starts the desktop.
+  std::string wine = theSettings.wine;
+  std::string program = theSettings.desktopHelper;
+  std::string command = "end-session";
+  std::string nothing = "no window of this title";
+  char* argv[] = {wine.data(), program.data(), command.data(), nothing.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, theSettings.serverLog.c_str(),
+                                   O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, wine.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    *error = "cannot start " + program;
+    return false;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return true;
+}
+
+}  // namespace
+
+bool RestartWineServer(const std::string& display, std::string* error) {
+  const std::string server = std::filesystem::path(theSettings.wine).parent_path() / "wineserver";
+  const std::string prefixVariable = "WINEPREFIX=" + theSettings.prefix;
+  // -k ends the server and every Wine process of the prefix (its desktop
+  // among them), -w waits until they are gone.
+  for (const char* option : {"-k", "-w"}) {
+    std::string name = server;
+    std::string flag = option;
+    char* argv[] = {name.data(), flag.data(), nullptr};
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    env.push_back(prefixVariable);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, server.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
+      *error = "cannot run " + server + " " + option;
+      return false;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
+  if (display.empty()) {
+    unsetenv("DISPLAY");
+  } else {
+    setenv("DISPLAY", display.c_str(), 1);
+  }
+  bool started = StartWineServer(error);
+  // Wine's desktop process starts with the first program that asks for a
+  // window, and keeps that program's output open for as long as it runs:
+  // started here by a program of the test's own, it writes to the server log
+  // instead, and no run's output stays open behind the run.
+  if (started && !display.empty()) started = StartWineDesktop(error);
+  unsetenv("DISPLAY");
+  return started;
 }
 
 std::vector<std::string> WineEnvironment() {

@@ -23,6 +23,7 @@ struct Settings {
   std::string containerJson;   // what UpdateTool.exe carries
   std::string r05ContainerJson;
   std::string portProbe;       // port_probe.exe
+  std::string desktopHelper;   // desktop_helper.exe
   std::string mkpayload;       // the build machine's mkpayload
   std::string openssl;         // the signing test's tools
   std::string osslsigncode;
@@ -57,6 +58,12 @@ void ClearPorts();
 // the log, not in a run's output. ctest starts it before the first test
 // (wine.start); this starts it when the driver runs on its own.
 bool StartWineServer(std::string* error);
+// Ends the Wine server and every process of the prefix, and starts it again
+// with `display` (":N", or empty for none) in its environment. The desktop
+// process Wine starts with the first window keeps the display it found, so a
+// window test starts from a server of its own display, and gives the
+// terminal tests a server without one afterwards.
+bool RestartWineServer(const std::string& display, std::string* error);
 
 // The environment of a Windows program's run in the prefix ("NAME=value",
 // on top of the test's own, which main() cleared of a display and of a
