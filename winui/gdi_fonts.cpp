@@ -15,11 +15,33 @@ HFONT GdiFonts::font(const screens::Font& wanted) const {
   const auto key = std::make_tuple(wanted.face, wanted.height, wanted.weight, wanted.charset);
   auto found = fonts_.find(key);
   if (found != fonts_.end()) return found->second;
+  const std::wstring face = Wide(wanted.face);
+  auto create = [&wanted, &face](int height) {
+    return ::CreateFontW(height, 0, 0, 0, wanted.weight, FALSE, FALSE, FALSE, static_cast<BYTE>(wanted.charset),
+                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS,
+                         face.c_str());
+  };
   // A positive height asks for the character cell's height, which is what the
   // screens' heights are.
-  HFONT made = ::CreateFontW(wanted.height, 0, 0, 0, wanted.weight, FALSE, FALSE, FALSE,
-                             static_cast<BYTE>(wanted.charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                             DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS, Wide(wanted.face).c_str());
+  HFONT made = create(wanted.height);
+  if (made != nullptr && measuring_ != nullptr) {
+    // The cell counts as at most 1.2 ems, about what the Latin, Arabic and
+    // Chinese faces have: faces with room for stacked marks (Thai: a cell of
+    // nearly two ems) would shrink to an unreadable em. A negative height asks
+    // for the em.
+    HGDIOBJ before = ::SelectObject(measuring_, made);
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(measuring_, &metrics);
+    ::SelectObject(measuring_, before);
+    const int em = metrics.tmHeight - metrics.tmInternalLeading;
+    const int smallestEm = (wanted.height * 5 + 3) / 6;
+    if (em > 0 && em < smallestEm) {
+      if (HFONT larger = create(-smallestEm)) {
+        ::DeleteObject(made);
+        made = larger;
+      }
+    }
+  }
   if (made == nullptr) made = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
   fonts_.emplace(key, made);
   return made;

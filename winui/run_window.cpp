@@ -103,7 +103,9 @@ int runWindow(int, char**, int noDisplayStatus) {
     CMainFrame frame{screens::ViewOptions{}};
     frame.onEnding = [&instance] { instance.release(); };
     if (!frame.create()) {
-      std::fprintf(stderr, "UpdateTool: the window could not be made (error %lu).\n",
+      std::fprintf(stderr,
+                   "UpdateTool: the window could not be made (error %lu).\n"
+                   "Run the update in the terminal instead: UpdateTool --cli\n",
                    static_cast<unsigned long>(::GetLastError()));
       if (SUCCEEDED(com)) ::CoUninitialize();
       return noDisplayStatus;

@@ -6,6 +6,7 @@
 // writes a picture of each screen (UPDATETOOL_WINDOW_SNAPSHOTS), whose pixels
 // are checked where the Linux window's tests check them; they stay in the
 // build tree (windows-window-pictures/) to be looked at.
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -304,6 +305,64 @@ TEST_F(WindowOnWine, WithoutAPhoneTheSearchEndsOnItsScreenAndOffersTheManualStar
   ASSERT_TRUE(display_.Key(window, "alt+F4"));
   EXPECT_EQ(runs_.back()->Wait(kKeyTakesEffect), 20) << runs_.back()->Output();
   EXPECT_NE(ReadTrace().find("BREAK at Manuel Update Start"), std::string::npos) << ReadTrace();
+}
+
+// The language list walked with the keys from its first entry to its last:
+// every language of the program is offered (Wine draws every script with the
+// fonts setup.sh installs), and each one's screen is drawn in it, the
+// right-to-left ones included. The pictures stay in the build tree as
+// language-<table>.bmp.
+TEST_F(WindowOnWine, EveryLanguageOfTheListIsDrawnWhenChosenWithTheKeys) {
+  StartWindow(TheSettings().testProgram);
+  const std::string window = display_.WaitForWindow(kTitle, 60s);
+  ASSERT_FALSE(window.empty()) << "the window never showed";
+  ASSERT_TRUE(WaitForTrace("End Initialisation.", 60s)) << ReadTrace();
+  ASSERT_TRUE(WaitForPicture("window-step1", kKeyTakesEffect));
+  ASSERT_TRUE(display_.WaitForFocus(window, kKeyTakesEffect));
+  // Tab goes to the list; Home picks its first entry, Down each next one.
+  ASSERT_TRUE(display_.Type({"Tab"}));
+  constexpr const char* kChosen = "Select language text: ";
+  auto chosen = [this, kChosen] {
+    std::vector<std::string> tables;
+    const std::string trace = ReadTrace();
+    for (size_t at = trace.find(kChosen); at != std::string::npos; at = trace.find(kChosen, at + 1)) {
+      const size_t start = at + std::string(kChosen).size();
+      tables.push_back(trace.substr(start, trace.find_first_of("\r\n", start) - start));
+    }
+    return tables;
+  };
+  std::string previous;
+  std::vector<std::string> seen;
+  for (int entry = 0; entry < 40; ++entry) {
+    const size_t before = chosen().size();
+    ASSERT_TRUE(display_.Type({entry == 0 ? "Home" : "Down"}));
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (chosen().size() == before && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
+    if (chosen().size() == before) break;  // past the last entry
+    const std::string table = chosen().back();
+    // The picture of the screen in that language, once it is written.
+    std::string shown;
+    while (std::chrono::steady_clock::now() < deadline + 5s) {
+      std::this_thread::sleep_for(100ms);
+      shown = e2e::ReadFile(PicturePath("window-step1"));
+      if (!shown.empty() && shown != previous) break;
+    }
+    ASSERT_TRUE(shown != previous) << table << ": the screen did not change";
+    previous = shown;
+    const std::string kept = pictures_ + "/language-" + table.substr(0, table.find('.')) + ".bmp";
+    std::filesystem::copy_file(PicturePath("window-step1"), kept, std::filesystem::copy_options::overwrite_existing);
+    const WindowPicture picture(kept);
+    ASSERT_TRUE(picture.ok()) << table;
+    EXPECT_TRUE(HasTextIn(picture, 320, 24, 0, 298)) << table << ": no prompt";
+    ExpectRaisedButton(picture, 302, 326, kR10Buttons, table);
+    seen.push_back(table);
+  }
+  std::sort(seen.begin(), seen.end());
+  seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+  EXPECT_EQ(seen.size(), 30u) << "languages offered";
+  // Chosen, the language stays: the agreement opens in it.
+  ASSERT_TRUE(display_.Type({"Return"}));
+  EXPECT_FALSE(display_.WaitForWindow("License", kKeyTakesEffect).empty());
 }
 
 TEST_F(WindowOnWine, ASecondStartRaisesTheFirstWindowAndMakesNoneOfItsOwn) {

@@ -185,11 +185,15 @@ TEST_F(WindowsProgram, ListPortsShowsTheSystemsTable) {
   EXPECT_EQ(offered, expected) << outcome.output;
 }
 
-TEST_F(WindowsProgram, WithoutCliTheProgramSaysItHasNoWindowYet) {
+// Windows always has a desktop to show the window on; Wine without an X
+// server has none. The program then says so and points to the terminal,
+// as it does on a Linux machine without a display.
+TEST_F(WindowsProgram, WithoutADisplayTheWindowIsNotMadeAndTheTerminalIsOffered) {
   auto run = Start(TheSettings().program, {});
   const Outcome outcome = Finish(*run, 60s);
   EXPECT_EQ(outcome.status, 2) << outcome.output;
-  EXPECT_NE(outcome.output.find("--cli"), std::string::npos) << outcome.output;
+  EXPECT_NE(outcome.output.find("the window could not be made"), std::string::npos) << outcome.output;
+  EXPECT_NE(outcome.output.find("UpdateTool --cli"), std::string::npos) << outcome.output;
 }
 
 }  // namespace
