@@ -70,6 +70,7 @@ CAgreementDlg::CAgreementDlg(HWND owner)
           [this] { return model_.readerItems(); },
           [this] { return model_.focusedReaderItem(); },
           [this](int id) { model_.pressReaderItem(id); },
+          {},
       }) {}
 
 CAgreementDlg::~CAgreementDlg() {

@@ -35,6 +35,7 @@ CCloseDlg::CCloseDlg(HWND owner)
           [this] { return model_.readerItems(); },
           [this] { return model_.focusedReaderItem(); },
           [this](int id) { model_.pressReaderItem(id); },
+          {},
       }) {}
 
 CCloseDlg::~CCloseDlg() {

@@ -75,6 +75,26 @@ class DrawnAccessible::Object final : public IAccessible {
     return E_NOTIMPL;
   }
 
+  // A child control answers for itself, through the system's object for its client area.
+  template <typename Ask>
+  HRESULT askControl(long childId, Ask ask) const {
+    HWND control = controlOf(childId);
+    if (control == nullptr) return E_INVALIDARG;
+    IAccessible* object = nullptr;
+    if (FAILED(::AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                            reinterpret_cast<void**>(&object))) ||
+        object == nullptr) {
+      return E_FAIL;
+    }
+    VARIANT self;
+    ::VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    const HRESULT result = ask(*object, self);
+    object->Release();
+    return result;
+  }
+
   // IAccessible
   HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override {
     if (owner_ == nullptr) return kDisconnected;
@@ -107,7 +127,16 @@ class DrawnAccessible::Object final : public IAccessible {
       return S_OK;
     }
     const std::optional<screens::ReaderItem> item = itemOf(child.lVal);
-    if (!item) return E_INVALIDARG;
+    if (!item) {
+      HWND control = controlOf(child.lVal);
+      if (control != nullptr && owner_->owner_.controlName) {
+        if (const std::optional<std::string> given = owner_->owner_.controlName(control)) {
+          *name = bstrOf(*given);
+          return S_OK;
+        }
+      }
+      return askControl(child.lVal, [name](IAccessible& object, VARIANT self) { return object.get_accName(self, name); });
+    }
     *name = bstrOf(screens::readerName(*item));
     return S_OK;
   }
@@ -127,7 +156,9 @@ class DrawnAccessible::Object final : public IAccessible {
       return S_OK;
     }
     const std::optional<screens::ReaderItem> item = itemOf(child.lVal);
-    if (!item) return E_INVALIDARG;
+    if (!item) return askControl(child.lVal, [role](IAccessible& object, VARIANT self) {
+      return object.get_accRole(self, role);
+    });
     role->lVal = roleOf(item->kind);
     return S_OK;
   }
@@ -141,7 +172,9 @@ class DrawnAccessible::Object final : public IAccessible {
       return S_OK;
     }
     const std::optional<screens::ReaderItem> item = itemOf(child.lVal);
-    if (!item) return E_INVALIDARG;
+    if (!item) return askControl(child.lVal, [state](IAccessible& object, VARIANT self) {
+      return object.get_accState(self, state);
+    });
     if (item->kind == screens::ReaderItem::Kind::Button) {
       state->lVal |= STATE_SYSTEM_FOCUSABLE;
       if (!item->enabled) state->lVal |= STATE_SYSTEM_UNAVAILABLE;
@@ -203,7 +236,11 @@ class DrawnAccessible::Object final : public IAccessible {
       rect = fromRect(client);
     } else {
       const std::optional<screens::ReaderItem> item = itemOf(child.lVal);
-      if (!item) return E_INVALIDARG;
+      if (!item) {
+        return askControl(child.lVal, [=](IAccessible& object, VARIANT self) {
+          return object.accLocation(left, top, width, height, self);
+        });
+      }
       rect = item->rect;
     }
     POINT corner{rect.x, rect.y};

@@ -21,6 +21,9 @@ class DrawnAccessible {
     std::function<std::vector<screens::ReaderItem>()> items;
     std::function<int()> focusedItem;  // the item's id, or -1
     std::function<void(int id)> press;
+    // The name of a child control that has no text of its own to be named
+    // by (the drop-down list, whose prompt is drawn); nothing: its own.
+    std::function<std::optional<std::string>(HWND control)> controlName;
   };
 
   explicit DrawnAccessible(Owner owner);

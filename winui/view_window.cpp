@@ -123,6 +123,10 @@ CR05View::CR05View(screens::ViewOptions options)
           [this] { return model_.readerItems(); },
           [this] { return model_.focusedReaderItem(); },
           [this](int id) { model_.pressReaderItem(id); },
+          [this](HWND control) -> std::optional<std::string> {
+            if (control == list_) return model_.choiceList().readerName;
+            return std::nullopt;
+          },
       }) {}
 
 CR05View::~CR05View() {
@@ -202,14 +206,10 @@ void CR05View::applyControls() {
   }
   const bool listShown = ::IsWindowVisible(list_) != FALSE;
   if (listShown != list.shown) ::ShowWindow(list_, list.shown ? SW_SHOWNA : SW_HIDE);
-  // Named anew only when the name changes: each naming is announced. A
-  // drop-down list's reader name is the text of the window before it in the
-  // tab order, or its own window text for the readers that take that.
-  std::wstring name(256, L'\0');
-  name.resize(static_cast<size_t>(::GetWindowTextW(list_, name.data(), static_cast<int>(name.size()))));
-  const std::wstring wantedName = Wide(list.readerName);
-  if (name != wantedName) {
-    ::SetWindowTextW(list_, wantedName.c_str());
+  // The list's name for a reader is the screen's prompt (drawn, so the view's
+  // accessible object names it); a new name is announced once.
+  if (list.readerName != listName_) {
+    listName_ = list.readerName;
     ::NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, list_, OBJID_CLIENT, CHILDID_SELF);
   }
 

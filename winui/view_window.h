@@ -61,6 +61,7 @@ class CR05View : public InputFilter {
   bool syncingList_ = false;
   bool shown_ = false;
   unsigned listFillings_ = 0;
+  std::string listName_;
   screens::Point listAt_;
   std::shared_ptr<WindowRelay> relay_;
   screens::HostThread hostThread_;

@@ -10,8 +10,17 @@
 //       program the owner works in.
 //   desktop_helper.exe foreground
 //       Prints the title of the window in the foreground, as Windows keeps it.
+//   desktop_helper.exe reader TITLE-PART CLASS [PRESS]
+//       What a screen reader gets of the window of class CLASS in the
+//       top-level window whose title holds TITLE-PART (the window itself when
+//       it is of that class): one line per child of its accessible client
+//       object, "role: name", followed by " (unavailable)" for a disabled
+//       one. With PRESS, the child of that name is pressed
+//       (its default action) afterwards.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <objbase.h>
+#include <oleacc.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -77,6 +86,65 @@ int foreground() {
   return 0;
 }
 
+std::string narrow(const wchar_t* text) {
+  if (text == nullptr) return {};
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(size > 0 ? size - 1 : 0), '\0');
+  if (size > 1) ::WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
+  return out;
+}
+
+int reader(const wchar_t* titlePart, const wchar_t* className, const wchar_t* press) {
+  Search search{titlePart, {}};
+  ::EnumWindows(collect, reinterpret_cast<LPARAM>(&search));
+  if (search.found.empty()) return 3;
+  HWND window = search.found.front();
+  wchar_t type[128] = {};
+  ::GetClassNameW(window, type, 127);
+  if (std::wcscmp(type, className) != 0) window = ::FindWindowExW(window, nullptr, className, nullptr);
+  if (window == nullptr) return 3;
+  ::CoInitialize(nullptr);
+  IAccessible* client = nullptr;
+  if (FAILED(::AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                          reinterpret_cast<void**>(&client))) ||
+      client == nullptr) {
+    std::puts("no accessible object");
+    return 4;
+  }
+  long count = 0;
+  client->get_accChildCount(&count);
+  int pressed = press == nullptr ? 0 : -1;
+  for (long id = 1; id <= count; ++id) {
+    VARIANT child;
+    ::VariantInit(&child);
+    child.vt = VT_I4;
+    child.lVal = id;
+    VARIANT role;
+    ::VariantInit(&role);
+    BSTR name = nullptr;
+    std::string roleText = "?";
+    if (SUCCEEDED(client->get_accRole(child, &role)) && role.vt == VT_I4) {
+      wchar_t text[64] = {};
+      ::GetRoleTextW(static_cast<DWORD>(role.lVal), text, 63);
+      roleText = narrow(text);
+    }
+    if (client->get_accName(child, &name) != S_OK) name = nullptr;
+    VARIANT state;
+    ::VariantInit(&state);
+    const bool unavailable = SUCCEEDED(client->get_accState(child, &state)) && state.vt == VT_I4 &&
+                             (state.lVal & STATE_SYSTEM_UNAVAILABLE) != 0;
+    std::printf("%s: %s%s\n", roleText.c_str(), narrow(name).c_str(), unavailable ? " (unavailable)" : "");
+    if (press != nullptr && pressed < 0 && name != nullptr && std::wcscmp(name, press) == 0) {
+      pressed = SUCCEEDED(client->accDoDefaultAction(child)) ? 1 : 0;
+    }
+    if (name != nullptr) ::SysFreeString(name);
+  }
+  std::fflush(stdout);
+  client->Release();
+  ::CoUninitialize();
+  return pressed == 1 || press == nullptr ? 0 : 5;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -84,6 +152,7 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"end-session" && argc == 3) return endSession(argv[2]);
   if (command == L"other-window" && argc == 4) return otherWindow(argv[2], _wtoi(argv[3]));
   if (command == L"foreground" && argc == 2) return foreground();
-  std::fputs("usage: desktop_helper.exe end-session TITLE-PART | other-window TITLE SECONDS | foreground\n", stderr);
+  if (command == L"reader" && (argc == 4 || argc == 5)) return reader(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
+  std::fputs("usage: desktop_helper.exe end-session TITLE-PART | other-window TITLE SECONDS | foreground | reader TITLE-PART CLASS [PRESS]\n", stderr);
   return 2;
 }

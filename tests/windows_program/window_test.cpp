@@ -391,6 +391,61 @@ TEST_F(WindowOnWine, ASecondStartRaisesTheFirstWindowAndMakesNoneOfItsOwn) {
   EXPECT_NE(ReadTrace().find("BREAK at the Beginning"), std::string::npos) << ReadTrace();
 }
 
+// What a screen reader gets: the drawn texts as static texts, the drawn
+// buttons as push buttons it can press, the list named by its prompt, the
+// agreement's choices by their labels and Continue unavailable until one is
+// made. (Under Wine the controls' own objects report the generic role
+// "client"; Windows names them combo box and radio button.)
+TEST_F(WindowOnWine, AScreenReaderNamesTheDrawnItemsAndPressesStart) {
+  ProgramRun& run = StartWindow(TheSettings().testProgram);
+  const std::string window = display_.WaitForWindow(kTitle, 60s);
+  ASSERT_FALSE(window.empty()) << "the window never showed";
+  ASSERT_TRUE(WaitForTrace("End Initialisation.", 60s)) << ReadTrace();
+  ASSERT_TRUE(WaitForPicture("window-step1", kKeyTakesEffect));
+  auto reader = [this](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "reader");
+    auto helper = Start(TheSettings().desktopHelper, std::move(arguments), Input::kNone, {display_.Environment()});
+    EXPECT_EQ(helper->Wait(60s), 0) << helper->Output();
+    return Lines(helper->Output());
+  };
+  auto joined = [](const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+  };
+  auto has = [](const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  auto named = [](const std::vector<std::string>& lines, const std::string& name) {
+    return std::count_if(lines.begin(), lines.end(), [&name](const std::string& line) {
+      return line.size() > name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0;
+    });
+  };
+
+  const std::vector<std::string> view = reader({kTitle, "UpdateToolView", "Start"});
+  EXPECT_TRUE(has(view, "static text: " + English(2))) << joined(view);
+  EXPECT_TRUE(has(view, "push button: " + English(10))) << joined(view);
+  EXPECT_EQ(named(view, ": " + English(2)), 2) << "the list is not named by its prompt\n" << joined(view);
+  ASSERT_FALSE(display_.WaitForWindow("License", kKeyTakesEffect).empty()) << "the reader's press of Start did nothing";
+
+  const std::vector<std::string> agreement = reader({"License", "UpdateToolDialog"});
+  EXPECT_TRUE(has(agreement, "push button: Continue (unavailable)")) << joined(agreement);
+  EXPECT_EQ(named(agreement, ": Agree"), 1) << joined(agreement);
+  EXPECT_EQ(named(agreement, ": Disagree"), 1) << joined(agreement);
+  ASSERT_TRUE(display_.WaitForFocus(display_.WaitForWindow("License", kKeyTakesEffect), kKeyTakesEffect));
+  ASSERT_TRUE(display_.Type({"space"}));
+  const auto deadline = std::chrono::steady_clock::now() + kKeyTakesEffect;
+  std::vector<std::string> agreed;
+  do {
+    agreed = reader({"License", "UpdateToolDialog"});
+  } while (!has(agreed, "push button: Continue") && std::chrono::steady_clock::now() < deadline);
+  EXPECT_TRUE(has(agreed, "push button: Continue")) << "Continue stayed unavailable\n" << joined(agreed);
+  ASSERT_TRUE(display_.Type({"Escape"}));
+  ASSERT_TRUE(display_.WaitForNoWindow("License", kKeyTakesEffect));
+  ASSERT_TRUE(display_.Key(window, "alt+F4"));
+  EXPECT_EQ(run.Wait(kKeyTakesEffect), 0) << run.Output();
+}
+
 // A log-off asked while the flash is erased: the refusal shows, the owner
 // closes it, the desktop is told no, and the update goes on to its end.
 TEST_F(WindowOnWine, ALogOffWhileThePhoneIsChangedIsRefusedAndTheUpdateGoesOn) {
