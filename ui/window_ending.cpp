@@ -7,9 +7,7 @@
 #include <cstdlib>
 
 #include "doralex/doralex.h"
-#include "host/ending_signal.h"
-#include "platform/program_end.h"
-#include "texts/text_lines.h"
+#include "screens/ending_signals.h"
 #include "ui/host_link.h"
 #include "ui/main_frame.h"
 
@@ -35,28 +33,13 @@ std::optional<int> WindowEndingSignals::status() const {
 
 void WindowEndingSignals::onSignal(int signal) {
   std::lock_guard lock(mutex_);
-  if (frame_ == nullptr) {
-    // No window yet, or none any more: nothing of the phone's is at stake.
-    const EndingSignalVerdict verdict = onEndingSignal();
-    std::fflush(nullptr);
-    platform::EndProgramNow(endingStatus(verdict));
-  }
+  if (frame_ == nullptr) screens::endWithoutWindow();
   CMainFrame* frame = frame_;
   QMetaObject::invokeMethod(frame, [this, frame, signal] { handle(frame, signal); }, Qt::QueuedConnection);
 }
 
 void WindowEndingSignals::handle(CMainFrame* frame, int signal) {
-  const EndingSignalVerdict verdict = judgeEndingSignal(signal);
-  switch (verdict) {
-    case EndingSignalVerdict::kDeferFirst:
-      // Said where the signal came from: the terminal the window was started from.
-      for (int n : {6, 7, 8}) std::fprintf(stderr, "%s\n", codePageToUtf8(textLine(n), textLinesCodePage()).c_str());
-      std::fprintf(stderr, "%s\n", kSignalRefusedNote);
-      return;
-    case EndingSignalVerdict::kDefer: return;
-    case EndingSignalVerdict::kEndNow:
-    case EndingSignalVerdict::kEndAfter: end(frame, endingStatus(verdict)); return;
-  }
+  if (const std::optional<int> status = screens::windowEndingStatus(signal)) end(frame, *status);
 }
 
 void WindowEndingSignals::end(CMainFrame* frame, int status) {

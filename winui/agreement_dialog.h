@@ -7,39 +7,35 @@
 
 #include "screens/agreement_model.h"
 #include "winui/dialog_window.h"
-#include "winui/drawn_accessible.h"
-#include "winui/gdi_fonts.h"
-#include "winui/gdi_painting.h"
-#include "winui/message_loop.h"
 
 namespace winui {
 
-class CAgreementDlg : public DialogWindow, public InputFilter {
+class CAgreementDlg : public DrawnDialog {
  public:
   explicit CAgreementDlg(HWND owner);
   ~CAgreementDlg() override;
 
   // Runs it modally: the agreement given, and whether a key ended it.
   screens::AgreementAnswer run();
-
   bool preTranslate(const MSG& message) override;
-  LRESULT handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   class Link;
   void applyChoices();
 
-  HWND owner_;
-  HWND window_ = nullptr;
+  void createControls() override;
+  void onShown() override { model_.onShown(); }
+  screens::Drawing drawing() const override { return model_.drawing(); }
+  std::string snapshotName() const override { return "agreement"; }
+  void onMouseDown(screens::Point at) override { model_.onMouseDown(at); }
+  void onMouseUp(screens::Point at) override { model_.onMouseUp(at); }
+  bool onKey(screens::Key key, bool autoRepeat) override { return model_.onKey(key, autoRepeat); }
+  std::optional<LRESULT> handleOwn(UINT message, WPARAM wParam, LPARAM lParam) override;
+
   HWND agree_ = nullptr;
   HWND disagree_ = nullptr;
-  bool ended_ = false;
-  bool focusByKey_ = false;
-  GdiFonts fonts_;
-  PictureShelf pictures_;
   std::unique_ptr<Link> link_;
   screens::AgreementDlgModel model_;
-  DrawnAccessible accessible_;
 };
 
 }  // namespace winui

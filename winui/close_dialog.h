@@ -6,35 +6,29 @@
 
 #include "screens/close_model.h"
 #include "winui/dialog_window.h"
-#include "winui/drawn_accessible.h"
-#include "winui/gdi_fonts.h"
-#include "winui/gdi_painting.h"
-#include "winui/message_loop.h"
 
 namespace winui {
 
-class CCloseDlg : public DialogWindow, public InputFilter {
+class CCloseDlg : public DrawnDialog {
  public:
   explicit CCloseDlg(HWND owner);
   ~CCloseDlg() override;
 
   // Runs it modally until Cancel, Enter, Escape or its close box ends it.
-  void run();
-
-  bool preTranslate(const MSG& message) override;
-  LRESULT handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+  void run() { runModally(screens::kCloseCaption, screens::kCloseSize); }
 
  private:
   class Link;
 
-  HWND owner_;
-  HWND window_ = nullptr;
-  bool ended_ = false;
-  GdiFonts fonts_;
-  PictureShelf pictures_;
+  void onShown() override { model_.onShown(); }
+  screens::Drawing drawing() const override { return model_.drawing(); }
+  std::string snapshotName() const override { return "close"; }
+  void onMouseDown(screens::Point at) override { model_.onMouseDown(at); }
+  void onMouseUp(screens::Point at) override { model_.onMouseUp(at); }
+  bool onKey(screens::Key key, bool autoRepeat) override { return model_.onKey(key, autoRepeat); }
+
   std::unique_ptr<Link> link_;
   screens::CloseDlgModel model_;
-  DrawnAccessible accessible_;
 };
 
 }  // namespace winui

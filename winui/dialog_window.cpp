@@ -1,27 +1,21 @@
 #include "winui/dialog_window.h"
 
-#include "winui/message_loop.h"
-
 namespace winui {
 
 namespace {
 
 constexpr wchar_t kDialogClass[] = L"UpdateToolDialog";
 
+// The dialog object takes the window's messages once it knows its window;
+// the few before that (its creation) get the default handling.
 LRESULT CALLBACK dialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
-  }
-  auto* dialog = reinterpret_cast<DialogWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (dialog == nullptr) return ::DefWindowProcW(window, message, wParam, lParam);
+  auto* dialog = reinterpret_cast<DrawnDialog*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (dialog == nullptr || dialog->window() != window) return ::DefWindowProcW(window, message, wParam, lParam);
   if (message == WM_NCDESTROY) ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-  return dialog->handle(window, message, wParam, lParam);
+  return dialog->handle(message, wParam, lParam);
 }
 
-}  // namespace
-
-HWND createDialogWindow(DialogWindow& dialog, HWND owner, const wchar_t* caption, screens::Size client) {
+void registerDialogClass() {
   static const bool registered = [] {
     WNDCLASSEXW type{};
     type.cbSize = sizeof type;
@@ -32,11 +26,59 @@ HWND createDialogWindow(DialogWindow& dialog, HWND owner, const wchar_t* caption
     return ::RegisterClassExW(&type) != 0;
   }();
   (void)registered;
+}
+
+}  // namespace
+
+DrawnDialog::~DrawnDialog() {
+  accessible_.detach();
+  if (window_ != nullptr && ::IsWindow(window_)) ::DestroyWindow(window_);
+}
+
+void DrawnDialog::runModally(const char* caption, screens::Size client) {
+  registerDialogClass();
   const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-  HWND window = ::CreateWindowExW(WS_EX_DLGMODALFRAME, kDialogClass, caption, style, 0, 0, client.width,
-                                  client.height, owner, nullptr, ::GetModuleHandleW(nullptr), &dialog);
-  if (window != nullptr) centreOver(window, owner, client);
-  return window;
+  // The window is known before its first message is handled.
+  window_ = ::CreateWindowExW(WS_EX_DLGMODALFRAME, kDialogClass, Wide(caption).c_str(), style, 0, 0, client.width,
+                              client.height, owner_, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+  if (window_ == nullptr) return;
+  ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  centreOver(window_, owner_, client);
+  accessible_.attach(window_, ROLE_SYSTEM_DIALOG);
+  createControls();
+  ::ShowWindow(window_, SW_SHOW);
+  onShown();
+  const HWND window = window_;
+  runModal(window, owner_, *this, ended_);
+  window_ = nullptr;
+}
+
+bool DrawnDialog::preTranslate(const MSG& message) {
+  if (window_ == nullptr || message.message != WM_KEYDOWN || !within(message.hwnd, window_)) return false;
+  return onKey(screenKey(message.wParam), isAutoRepeat(message.lParam));
+}
+
+LRESULT DrawnDialog::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (handleCommon(message, wParam, lParam, &result)) return result;
+  if (const std::optional<LRESULT> own = handleOwn(message, wParam, lParam)) return *own;
+  switch (message) {
+    case WM_PAINT: paint(drawing(), snapshotName()); return 0;
+    case WM_LBUTTONDOWN:
+      ::SetCapture(window_);
+      onMouseDown(pointOf(lParam));
+      return 0;
+    case WM_LBUTTONUP:
+      if (::GetCapture() == window_) ::ReleaseCapture();
+      onMouseUp(pointOf(lParam));
+      return 0;
+    case WM_CLOSE:
+      // The close box ends it as a refusal, never as an agreement.
+      end();
+      return 0;
+    default: break;
+  }
+  return ::DefWindowProcW(window_, message, wParam, lParam);
 }
 
 }  // namespace winui

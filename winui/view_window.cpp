@@ -4,7 +4,6 @@
 
 #include "screens/pictures.h"
 #include "winui/agreement_dialog.h"
-#include "winui/window_snapshots.h"
 
 namespace winui {
 
@@ -63,22 +62,13 @@ LRESULT CALLBACK paintProgress(HWND bar, UINT message, WPARAM wParam, LPARAM lPa
 }  // namespace
 
 // What the model asks of the view, carried out with Win32.
-class CR05View::Link : public screens::ViewWindow {
+class CR05View::Link : public PaintedLink<screens::ViewWindow> {
  public:
-  explicit Link(CR05View& view) : view_(view) {}
+  explicit Link(CR05View& view) : PaintedLink(view), view_(view) {}
 
-  int textWidth(const screens::Font& font, std::string_view utf8) const override {
-    return view_.fonts_.textWidth(font, utf8);
-  }
-  int lineHeight(const screens::Font& font) const override { return view_.fonts_.lineHeight(font); }
   InstalledScriptFonts installedScriptFonts() override { return winui::installedScriptFonts(); }
   std::string selectedFontFace(const screens::Font& font) override { return winui::selectedFontFace(font); }
 
-  void repaint(const screens::Rect& area) override {
-    const RECT rect = toRect(area);
-    ::InvalidateRect(view_.window_, &rect, FALSE);
-  }
-  void repaintAll() override { ::InvalidateRect(view_.window_, nullptr, FALSE); }
   void controlsChanged() override { view_.applyControls(); }
   void startTimer(int periodMs) override { ::SetTimer(view_.window_, kTimerId, static_cast<UINT>(periodMs), nullptr); }
   void stopTimer() override { ::KillTimer(view_.window_, kTimerId); }
@@ -110,16 +100,13 @@ class CR05View::Link : public screens::ViewWindow {
     view_.focusByKey_ = false;
   }
   void focusList() override { ::SetFocus(view_.list_); }
-  void tellReader(const std::vector<screens::ReaderEvent>& events) override { view_.accessible_.tell(events); }
 
  private:
   CR05View& view_;
 };
 
 CR05View::CR05View(screens::ViewOptions options)
-    : link_(std::make_unique<Link>(*this)),
-      model_(*link_, std::move(options)),
-      accessible_(DrawnAccessible::Owner{
+    : PaintedWindow(DrawnAccessible::Owner{
           [this] { return model_.readerItems(); },
           [this] { return model_.focusedReaderItem(); },
           [this](int id) { model_.pressReaderItem(id); },
@@ -127,7 +114,9 @@ CR05View::CR05View(screens::ViewOptions options)
             if (control == list_) return model_.choiceList().readerName;
             return std::nullopt;
           },
-      }) {}
+      }),
+      link_(std::make_unique<Link>(*this)),
+      model_(*link_, std::move(options)) {}
 
 CR05View::~CR05View() {
   if (relay_) relay_->detach();
@@ -262,14 +251,10 @@ LRESULT CALLBACK CR05View::procedure(HWND window, UINT message, WPARAM wParam, L
 }
 
 LRESULT CR05View::handle(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (accessible_.pressMessage(window_, message, wParam)) return 0;
+  LRESULT result = 0;
+  if (handleCommon(message, wParam, lParam, &result)) return result;
   switch (message) {
-    case WM_PAINT:
-      // Named before it paints: a picture still due shows the screen before this one.
-      scheduleSnapshot(window_, "window-step" + std::to_string(UpdateStep.load()));
-      paintWindow(window_, model_.paint(), fonts_, pictures_);
-      return 0;
-    case WM_ERASEBKGND: return 1;  // the painting covers it
+    case WM_PAINT: paint(model_.paint(), "window-step" + std::to_string(UpdateStep.load())); return 0;
     case WM_LBUTTONDOWN:
       ::SetFocus(window_);
       ::SetCapture(window_);
@@ -305,15 +290,9 @@ LRESULT CR05View::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_CTLCOLORSTATIC:
       return reinterpret_cast<LRESULT>(::GetStockObject(WHITE_BRUSH));
-    case WM_GETOBJECT: {
-      LRESULT answer = 0;
-      if (accessible_.answer(wParam, lParam, &answer)) return answer;
-      break;
-    }
     case WM_DESTROY:
       ::KillTimer(window_, kTimerId);
       if (relay_) relay_->detach();
-      accessible_.detach();
       break;
     default: break;
   }

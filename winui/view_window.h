@@ -9,15 +9,13 @@
 
 #include "screens/host_thread.h"
 #include "screens/view_model.h"
-#include "winui/drawn_accessible.h"
-#include "winui/gdi_fonts.h"
-#include "winui/gdi_painting.h"
 #include "winui/host_relay.h"
 #include "winui/message_loop.h"
+#include "winui/painted_window.h"
 
 namespace winui {
 
-class CR05View : public InputFilter {
+class CR05View : public PaintedWindow, public InputFilter {
  public:
   // What the view asks of its frame.
   struct FrameLink {
@@ -34,7 +32,6 @@ class CR05View : public InputFilter {
   bool create(HWND frame, const RECT& place, FrameLink link);
   // The frame has been shown: the model's first show.
   void firstShow();
-  HWND window() const { return window_; }
   screens::R05ViewModel& model() { return model_; }
 
   bool preTranslate(const MSG& message) override;
@@ -49,12 +46,9 @@ class CR05View : public InputFilter {
   void onListCommand(WORD code);
 
   HWND frame_ = nullptr;
-  HWND window_ = nullptr;
   HWND progress_ = nullptr;
   HWND list_ = nullptr;
   FrameLink frameLink_;
-  GdiFonts fonts_;
-  PictureShelf pictures_;
   HCURSOR hand_ = nullptr;
   bool handShown_ = false;
   bool focusByKey_ = false;
@@ -67,7 +61,6 @@ class CR05View : public InputFilter {
   screens::HostThread hostThread_;
   std::unique_ptr<Link> link_;
   screens::R05ViewModel model_;
-  DrawnAccessible accessible_;
 };
 
 }  // namespace winui

@@ -126,6 +126,27 @@ class WindowOnWine : public WindowsProgram {
     ASSERT_TRUE(WaitForTrace("Agree with license agreements!", kKeyTakesEffect));
   }
 
+  // The window started and taken by keys alone to the search: Return, space,
+  // Tab, space in the agreement, Return on the connection screen. R10
+  // initialises first; R05 asks for the language and the agreement first.
+  void SearchByKeys(const std::string& program, bool agreementFirst, std::string* window) {
+    StartWindow(program);
+    *window = display_.WaitForWindow(kTitle, 60s);
+    ASSERT_FALSE(window->empty()) << "the window never showed";
+    if (!agreementFirst) {
+      ASSERT_TRUE(WaitForTrace("End Initialisation.", 60s)) << ReadTrace();
+    }
+    ASSERT_NO_FATAL_FAILURE(AgreeByKeys(*window));
+    if (agreementFirst) {
+      ASSERT_TRUE(WaitForTrace("End Initialisation.", 60s)) << ReadTrace();
+    }
+    ASSERT_TRUE(WaitForPicture("window-step2", kKeyTakesEffect)) << "no connection screen";
+    ASSERT_TRUE(display_.WaitForFocus(*window, kKeyTakesEffect)) << "the keyboard did not come back to the window";
+    ASSERT_TRUE(display_.Type({"Return"}));
+    ASSERT_TRUE(WaitForTrace("Looking for mobile.", kKeyTakesEffect))
+        << "Return on the connection screen started no search";
+  }
+
   // Return on the result screen ends the program ("READY!!!" traced as it
   // goes); before that screen shows, after the update's last waits, it does nothing.
   void EndOnTheResultScreen(const std::string& window) {
@@ -240,21 +261,8 @@ TEST_P(WindowUpdate, KeysAloneUpdateThePhoneAndEveryScreenIsDrawnAtItsPixels) {
   const bool r05 = GetParam().r05;
   phonesim::Simulator* phone = AddPhone("{}", 1);
   ASSERT_NE(phone, nullptr);
-  StartWindow(r05 ? TheSettings().r05Program : TheSettings().testProgram);
-  const std::string window = display_.WaitForWindow(kTitle, 60s);
-  ASSERT_FALSE(window.empty()) << "the window never showed";
-  // R10 initialises first; R05 asks for the language and the agreement first.
-  if (!r05) {
-    ASSERT_TRUE(WaitForTrace("End Initialisation.", 60s)) << ReadTrace();
-  }
-  ASSERT_NO_FATAL_FAILURE(AgreeByKeys(window));
-  if (r05) {
-    ASSERT_TRUE(WaitForTrace("End Initialisation.", 60s)) << ReadTrace();
-  }
-  ASSERT_TRUE(WaitForPicture("window-step2", kKeyTakesEffect)) << "no connection screen";
-  ASSERT_TRUE(display_.WaitForFocus(window, kKeyTakesEffect)) << "the keyboard did not come back to the window";
-  ASSERT_TRUE(display_.Type({"Return"}));
-  ASSERT_TRUE(WaitForTrace("Looking for mobile.", kKeyTakesEffect)) << "Return on the connection screen started no search";
+  std::string window;
+  ASSERT_NO_FATAL_FAILURE(SearchByKeys(r05 ? TheSettings().r05Program : TheSettings().testProgram, r05, &window));
   ASSERT_TRUE(WaitForTrace("Update success!!!", kRunLimit)) << ReadTrace();
   ASSERT_NO_FATAL_FAILURE(EndOnTheResultScreen(window));
   EXPECT_EQ(runs_.back()->Wait(kKeyTakesEffect), 0) << runs_.back()->Output();
@@ -285,14 +293,8 @@ INSTANTIATE_TEST_SUITE_P(Variant, WindowUpdate,
 // No phone: the search ends on its screen with the manual start beside the
 // retry; Tab reaches it and space takes it. The screens of that road drawn.
 TEST_F(WindowOnWine, WithoutAPhoneTheSearchEndsOnItsScreenAndOffersTheManualStart) {
-  StartWindow(TheSettings().testProgram);
-  const std::string window = display_.WaitForWindow(kTitle, 60s);
-  ASSERT_FALSE(window.empty()) << "the window never showed";
-  ASSERT_TRUE(WaitForTrace("End Initialisation.", 60s)) << ReadTrace();
-  ASSERT_NO_FATAL_FAILURE(AgreeByKeys(window));
-  ASSERT_TRUE(WaitForPicture("window-step2", kKeyTakesEffect));
-  ASSERT_TRUE(display_.WaitForFocus(window, kKeyTakesEffect));
-  ASSERT_TRUE(display_.Type({"Return"}));
+  std::string window;
+  ASSERT_NO_FATAL_FAILURE(SearchByKeys(TheSettings().testProgram, false, &window));
   ASSERT_TRUE(WaitForPicture("window-step10", kRunLimit)) << ReadTrace();
   ExpectScreen(WindowPicture(PicturePath("window-step10")), kLooks[7], kR10Buttons, true);
   // Tab to the right button (the manual start), space.
@@ -451,14 +453,9 @@ TEST_F(WindowOnWine, AScreenReaderNamesTheDrawnItemsAndPressesStart) {
 TEST_F(WindowOnWine, ALogOffWhileThePhoneIsChangedIsRefusedAndTheUpdateGoesOn) {
   phonesim::Simulator* phone = AddPhone(R"({"timing": {"erase_step_ms": 500}})", 1);
   ASSERT_NE(phone, nullptr);
-  ProgramRun& run = StartWindow(TheSettings().testProgram);
-  const std::string window = display_.WaitForWindow(kTitle, 60s);
-  ASSERT_FALSE(window.empty()) << "the window never showed";
-  ASSERT_TRUE(WaitForTrace("End Initialisation.", 60s)) << ReadTrace();
-  ASSERT_NO_FATAL_FAILURE(AgreeByKeys(window));
-  ASSERT_TRUE(WaitForPicture("window-step2", kKeyTakesEffect));
-  ASSERT_TRUE(display_.WaitForFocus(window, kKeyTakesEffect));
-  ASSERT_TRUE(display_.Type({"Return"}));
+  std::string window;
+  ASSERT_NO_FATAL_FAILURE(SearchByKeys(TheSettings().testProgram, false, &window));
+  ProgramRun& run = *runs_.back();
   ASSERT_TRUE(WaitForPicture("window-step5", kRunLimit)) << ReadTrace();
 
   runs_.push_back(Start(TheSettings().desktopHelper, {"end-session", kTitle}, Input::kNone, {display_.Environment()}));

@@ -116,98 +116,60 @@ void ClearPorts() {
   for (int n = 1; n <= kComPorts; ++n) PlaceDevice(n, {});
 }
 
-bool StartWineServer(std::string* error) {
-  // wineserver -p: persistent, ended by the tests' clean-up (wineserver -k).
-  // When one runs already (started by a test program under Wine) this one
-  // ends at once and that one serves.
-  const std::string server = std::filesystem::path(theSettings.wine).parent_path() / "wineserver";
-  const std::string prefixVariable = "WINEPREFIX=" + theSettings.prefix;
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-  env.push_back(prefixVariable);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string persistent = "-p";
-  std::string name = server;
-  char* argv[] = {name.data(), persistent.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, theSettings.serverLog.c_str(),
-                                   O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, server.c_str(), &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    *error = "cannot start " + server;
-    return false;
-  }
-  // The server detaches once it listens; its first process returns then.
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return true;
-}
-
 namespace {
 
-bool StartWineDesktop(std::string* error) {
+// Runs `command` (the program first) to its end, with the test's environment
+// and `extra` ("NAME=value") on top; its output goes to the server log when
+// `toLog`, else where the test's goes. False when it cannot start.
+bool RunToEnd(std::vector<std::string> command, const std::vector<std::string>& extra, bool toLog) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-  for (const std::string& variable : WineEnvironment()) env.push_back(variable);
+  env.insert(env.end(), extra.begin(), extra.end());
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  // Asking windows of a title none has only enumerates the desktop's
-  // windows, which starts the desktop.
-  std::string wine = theSettings.wine;
-  std::string program = theSettings.desktopHelper;
-  std::string command = "end-session";
-  std::string nothing = "no window of this title";
-  char* argv[] = {wine.data(), program.data(), command.data(), nothing.data(), nullptr};
+  std::vector<char*> argv;
+  for (auto& argument : command) argv.push_back(argument.data());
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, theSettings.serverLog.c_str(),
-                                   O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, wine.c_str(), &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    *error = "cannot start " + program;
-    return false;
+  if (toLog) {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, theSettings.serverLog.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   }
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
   int status = 0;
   waitpid(pid, &status, 0);
   return true;
 }
+
+std::string ServerProgram() { return std::filesystem::path(theSettings.wine).parent_path() / "wineserver"; }
 
 }  // namespace
 
+bool StartWineServer(std::string* error) {
+  // wineserver -p: persistent, ended by the tests' clean-up (wineserver -k).
+  // When one runs already (started by a test program under Wine) this one
+  // ends at once and that one serves. The server detaches once it listens;
+  // its first process returns then.
+  if (RunToEnd({ServerProgram(), "-p"}, {"WINEPREFIX=" + theSettings.prefix}, true)) return true;
+  *error = "cannot start " + ServerProgram();
+  return false;
+}
+
 bool RestartWineServer(const std::string& display, std::string* error) {
-  const std::string server = std::filesystem::path(theSettings.wine).parent_path() / "wineserver";
-  const std::string prefixVariable = "WINEPREFIX=" + theSettings.prefix;
   // -k ends the server and every Wine process of the prefix (its desktop
   // among them), -w waits until they are gone.
   for (const char* option : {"-k", "-w"}) {
-    std::string name = server;
-    std::string flag = option;
-    char* argv[] = {name.data(), flag.data(), nullptr};
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    env.push_back(prefixVariable);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, server.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
-      *error = "cannot run " + server + " " + option;
+    if (!RunToEnd({ServerProgram(), option}, {"WINEPREFIX=" + theSettings.prefix}, false)) {
+      *error = "cannot run " + ServerProgram() + " " + option;
       return false;
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
   }
   if (display.empty()) {
     unsetenv("DISPLAY");
@@ -218,8 +180,14 @@ bool RestartWineServer(const std::string& display, std::string* error) {
   // Wine's desktop process starts with the first program that asks for a
   // window, and keeps that program's output open for as long as it runs:
   // started here by a program of the test's own, it writes to the server log
-  // instead, and no run's output stays open behind the run.
-  if (started && !display.empty()) started = StartWineDesktop(error);
+  // instead, and no run's output stays open behind the run. Asking windows
+  // of a title none has only enumerates the desktop's windows, which starts it.
+  if (started && !display.empty() &&
+      !RunToEnd({theSettings.wine, theSettings.desktopHelper, "end-session", "no window of this title"},
+                WineEnvironment(), true)) {
+    *error = "cannot start " + theSettings.desktopHelper;
+    started = false;
+  }
   unsetenv("DISPLAY");
   return started;
 }
