@@ -210,6 +210,10 @@ constexpr StepLook kLooks[] = {
     {8, Buttons::Single, false, 320},  // the result
     {10, Buttons::Pair, false, 300},   // no phone found
     {11, Buttons::Pair, false, 300},   // manual start
+    {12, Buttons::None, false, 340},   // manual start: the pre-check
+    {13, Buttons::None, false, 340},   // manual start: "press the ON/OFF key"
+    {0, Buttons::None, false, -1},     // initialisation
+    {4, Buttons::None, false, 320},    // the phone found
 };
 
 void ExpectScreen(const WindowPicture& picture, const StepLook& look, Rgb buttons, bool whiteBands) {
@@ -290,23 +294,32 @@ INSTANTIATE_TEST_SUITE_P(Variant, WindowUpdate,
                          ::testing::Values(VariantRow{"UpdateTool", false}, VariantRow{"R05", true}),
                          [](const auto& p) { return std::string(p.param.name); });
 
-// No phone: the search ends on its screen with the manual start beside the
-// retry; Tab reaches it and space takes it. The screens of that road drawn.
-TEST_F(WindowOnWine, WithoutAPhoneTheSearchEndsOnItsScreenAndOffersTheManualStart) {
+// A phone that is switched off: the search finds none and ends on its screen
+// with the manual start beside the retry; Tab reaches it and space takes it;
+// space takes the port (the keyboard stays on Continue: Return is Exit
+// there); the pre-check hears nothing, the window asks for the phone to be
+// switched on, and the update runs. The screens of that road drawn.
+TEST_F(WindowOnWine, ASwitchedOffPhoneIsUpdatedByTheManualStartWithTheKeys) {
+  phonesim::Simulator* phone = AddPhone(R"({"initial_mode": "silent"})", 1);
+  ASSERT_NE(phone, nullptr);
   std::string window;
   ASSERT_NO_FATAL_FAILURE(SearchByKeys(TheSettings().testProgram, false, &window));
   ASSERT_TRUE(WaitForPicture("window-step10", kRunLimit)) << ReadTrace();
   ExpectScreen(WindowPicture(PicturePath("window-step10")), kLooks[7], kR10Buttons, true);
-  // Tab to the right button (the manual start), space.
   ASSERT_TRUE(display_.WaitForFocus(window, kKeyTakesEffect));
   ASSERT_TRUE(display_.Type({"Tab", "Tab", "space"}));
   ASSERT_TRUE(WaitForPicture("window-step11", kKeyTakesEffect)) << ReadTrace();
   ExpectScreen(WindowPicture(PicturePath("window-step11")), kLooks[8], kR10Buttons, true);
-  // Not a step the phone is changed in: the window closes at once, with the
-  // status of the outcome it showed (no phone).
-  ASSERT_TRUE(display_.Key(window, "alt+F4"));
-  EXPECT_EQ(runs_.back()->Wait(kKeyTakesEffect), 20) << runs_.back()->Output();
-  EXPECT_NE(ReadTrace().find("BREAK at Manuel Update Start"), std::string::npos) << ReadTrace();
+  ASSERT_TRUE(display_.Type({"space"}));
+  ASSERT_TRUE(WaitForTrace("Update success!!!", kRunLimit)) << ReadTrace();
+  for (const int look : {9, 10}) {
+    ExpectScreen(WindowPicture(PicturePath("window-step" + std::to_string(kLooks[look].step))), kLooks[look],
+                 kR10Buttons, true);
+  }
+  ASSERT_NO_FATAL_FAILURE(EndOnTheResultScreen(window));
+  EXPECT_EQ(runs_.back()->Wait(kKeyTakesEffect), 0) << runs_.back()->Output();
+  phone->Stop();
+  ExpectFlashHoldsImageOf(*phone, TheSettings().containerJson);
 }
 
 // The language list walked with the keys from its first entry to its last:
