@@ -47,13 +47,7 @@ class CAgreementDlg::Link : public PaintedLink<screens::AgreementWindow> {
 };
 
 CAgreementDlg::CAgreementDlg(HWND owner)
-    : DrawnDialog(owner,
-                  DrawnAccessible::Owner{
-                      [this] { return model_.readerItems(); },
-                      [this] { return model_.focusedReaderItem(); },
-                      [this](int id) { model_.pressReaderItem(id); },
-                      {},
-                  }),
+    : DrawnDialog(owner, drawnItemsOf(model_)),
       link_(std::make_unique<Link>(*this)),
       model_(*link_) {}
 

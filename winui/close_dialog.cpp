@@ -15,13 +15,7 @@ class CCloseDlg::Link : public PaintedLink<screens::CloseWindow> {
 };
 
 CCloseDlg::CCloseDlg(HWND owner)
-    : DrawnDialog(owner,
-                  DrawnAccessible::Owner{
-                      [this] { return model_.readerItems(); },
-                      [this] { return model_.focusedReaderItem(); },
-                      [this](int id) { model_.pressReaderItem(id); },
-                      {},
-                  }),
+    : DrawnDialog(owner, drawnItemsOf(model_)),
       link_(std::make_unique<Link>(*this)),
       model_(*link_) {}
 

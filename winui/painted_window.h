@@ -41,6 +41,15 @@ class PaintedWindow {
   DrawnAccessible accessible_;
 };
 
+// What a reader gets of a screen model's drawn items: its readerItems(),
+// focusedReaderItem() and pressReaderItem(). `model` may still be under
+// construction: it is only asked once the window exists.
+template <typename Model>
+DrawnAccessible::Owner drawnItemsOf(Model& model) {
+  return {[&model] { return model.readerItems(); }, [&model] { return model.focusedReaderItem(); },
+          [&model](int id) { model.pressReaderItem(id); }, {}};
+}
+
 // The model's window interface (ViewWindow, AgreementWindow, CloseWindow):
 // the measuring, repainting and telling a reader that every painted window
 // does alike. The rest is the window's own.

@@ -16,8 +16,10 @@ constexpr UINT_PTR kTimerId = 1;
 constexpr int kProgressId = 1000;
 constexpr int kListId = 1001;
 
-void registerViewClass() {
-  static const bool registered = [] {
+// The view's class; its procedure hands the messages to the view object once
+// the window knows it (the few of its creation get the default handling).
+void registerViewClass(WNDPROC procedure) {
+  static const bool registered = [procedure] {
     WNDCLASSEXW type{};
     type.cbSize = sizeof type;
     // Double clicks: the press of a double click is a press of its own to the screens.
@@ -25,7 +27,7 @@ void registerViewClass() {
     type.hInstance = ::GetModuleHandleW(nullptr);
     type.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     type.lpszClassName = kViewClass;
-    type.lpfnWndProc = ::DefWindowProcW;
+    type.lpfnWndProc = procedure;
     return ::RegisterClassExW(&type) != 0;
   }();
   (void)registered;
@@ -105,30 +107,28 @@ class CR05View::Link : public PaintedLink<screens::ViewWindow> {
   CR05View& view_;
 };
 
+// The drop-down list's prompt is drawn: the view names the list by it.
+DrawnAccessible::Owner CR05View::namedList(DrawnAccessible::Owner reader) {
+  reader.controlName = [this](HWND control) -> std::optional<std::string> {
+    if (control == list_) return model_.choiceList().readerName;
+    return std::nullopt;
+  };
+  return reader;
+}
+
 CR05View::CR05View(screens::ViewOptions options)
-    : PaintedWindow(DrawnAccessible::Owner{
-          [this] { return model_.readerItems(); },
-          [this] { return model_.focusedReaderItem(); },
-          [this](int id) { model_.pressReaderItem(id); },
-          [this](HWND control) -> std::optional<std::string> {
-            if (control == list_) return model_.choiceList().readerName;
-            return std::nullopt;
-          },
-      }),
+    : PaintedWindow(namedList(drawnItemsOf(model_))),
       link_(std::make_unique<Link>(*this)),
       model_(*link_, std::move(options)) {}
 
 CR05View::~CR05View() {
   if (relay_) relay_->detach();
   accessible_.detach();
-  if (window_ != nullptr) {
-    ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-    ::SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(::DefWindowProcW));
-  }
+  if (window_ != nullptr) ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
 }
 
 bool CR05View::create(HWND frame, const RECT& place, FrameLink link) {
-  registerViewClass();
+  registerViewClass(&CR05View::procedure);
   frame_ = frame;
   frameLink_ = std::move(link);
   HINSTANCE instance = ::GetModuleHandleW(nullptr);
@@ -137,7 +137,6 @@ bool CR05View::create(HWND frame, const RECT& place, FrameLink link) {
                               nullptr);
   if (window_ == nullptr) return false;
   ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  ::SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CR05View::procedure));
   relay_ = std::make_shared<WindowRelay>(window_);
   accessible_.attach(window_, ROLE_SYSTEM_CLIENT);
   hand_ = ::LoadCursorW(instance, MAKEINTRESOURCEW(screens::kHandCursor));

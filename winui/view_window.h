@@ -42,6 +42,7 @@ class CR05View : public PaintedWindow, public InputFilter {
   class Link;
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+  DrawnAccessible::Owner namedList(DrawnAccessible::Owner reader);
   void applyControls();
   void onListCommand(WORD code);
 

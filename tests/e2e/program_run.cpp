@@ -191,6 +191,19 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+bool WaitForFileText(const std::string& path, const std::string& text, std::chrono::milliseconds timeout) {
+  return WaitUntil([&] { return ReadFile(path).find(text) != std::string::npos; }, timeout);
+}
+
 void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -81,6 +82,10 @@ class TempDir {
 };
 
 std::string ReadFile(const std::string& path);
+// Waits until the file at `path` holds `text`; false after `timeout`.
+bool WaitForFileText(const std::string& path, const std::string& text, std::chrono::milliseconds timeout);
+// Waits until `done` says so, looking every 50 ms; false after `timeout`.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 void WriteFile(const std::string& path, const std::string& text);
 
 }  // namespace e2e

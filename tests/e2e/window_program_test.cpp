@@ -57,12 +57,7 @@ class WindowOnDisplay : public UpdateProgram {
   std::string ReadTrace() const { return e2e::ReadFile(dir_.File("QuorTest.txt")); }
 
   bool WaitForTrace(const std::string& line, std::chrono::milliseconds timeout) const {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (ReadTrace().find(line) == std::string::npos) {
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(50ms);
-    }
-    return true;
+    return e2e::WaitForFileText(dir_.File("QuorTest.txt"), line, timeout);
   }
 
   VirtualDisplay display_;

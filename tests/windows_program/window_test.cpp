@@ -87,12 +87,7 @@ class WindowOnWine : public WindowsProgram {
   std::string ReadTrace() const { return e2e::ReadFile(dir_.File("QuorTest.txt")); }
 
   bool WaitForTrace(const std::string& text, std::chrono::milliseconds timeout) const {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (ReadTrace().find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(50ms);
-    }
-    return true;
+    return e2e::WaitForFileText(dir_.File("QuorTest.txt"), text, timeout);
   }
 
   // The title of Windows' foreground window.
@@ -106,12 +101,7 @@ class WindowOnWine : public WindowsProgram {
   std::string PicturePath(const std::string& name) const { return pictures_ + "/" + name + ".bmp"; }
 
   bool WaitForPicture(const std::string& name, std::chrono::milliseconds timeout) const {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!std::filesystem::exists(PicturePath(name))) {
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(50ms);
-    }
-    return true;
+    return e2e::WaitUntil([&] { return std::filesystem::exists(PicturePath(name)); }, timeout);
   }
 
   // Return, space, Tab, space: the agreement opened from the language screen and given.
