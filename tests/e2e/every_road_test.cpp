@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ void ExpectPhoneUntouched(phonesim::Simulator& phone) {
 struct CheckedRow {
   const char* name;
   std::vector<std::string> port;  // the update's --port, or nothing
+
+  friend void PrintTo(const CheckedRow& row, std::ostream* os) { *os << row.name; }
 };
 
 class CheckedPhone : public UpdateProgram, public ::testing::WithParamInterface<CheckedRow> {};
@@ -75,6 +78,8 @@ TEST_F(UpdateProgram, APhoneInBfbModeOfAnotherProductIsLeftAlone) {
 struct BatteryRow {
   const char* name;
   const char* scenario;
+
+  friend void PrintTo(const BatteryRow& row, std::ostream* os) { *os << row.name; }
 };
 
 class LowBattery : public UpdateProgram, public ::testing::WithParamInterface<BatteryRow> {};
@@ -112,6 +117,8 @@ struct PromptRow {
   std::vector<std::string> arguments;
   int continueLine;  // the prompt shows "[<line>]"; 0: the agreement's "1 = ..."
   int signal;
+
+  friend void PrintTo(const PromptRow& row, std::ostream* os) { *os << row.name; }
 };
 
 class SignalAtPrompt : public UpdateProgram, public ::testing::WithParamInterface<PromptRow> {};
@@ -142,6 +149,8 @@ struct HangUpRow {
   const char* name;
   bool underNohup;
   int status;
+
+  friend void PrintTo(const HangUpRow& row, std::ostream* os) { *os << row.name; }
 };
 
 class HangUpWhileSearching : public UpdateProgram, public ::testing::WithParamInterface<HangUpRow> {};
@@ -180,7 +189,6 @@ INSTANTIATE_TEST_SUITE_P(Owner, HangUpWhileSearching,
 // "PID name user" form: the port is another's, and the file stays.
 TEST_F(UpdateProgram, ALiveLockFileInTheTerminalProgramsFormIsHonoured) {
   phonesim::Simulator* phone = AddPhone("{}");
-  lockFilesOfOthers_ = true;
   const std::string lockFile = LockFileOf(phone->slave_path());
   char text[64];
   std::snprintf(text, sizeof text, "%10d minicom root\n", static_cast<int>(getpid()));

@@ -192,7 +192,7 @@ TEST_P(FaultMatrix, EndsInItsErrorWithThePortFree) {
 
   // -1 is a run killed at the limit or ended by a signal: a hang or a crash.
   EXPECT_EQ(outcome.status, row.status) << outcome.output;
-  EXPECT_LE(took.count(), row.limitSeconds);
+  EXPECT_LE(took.count(), row.limitSeconds) << outcome.trace;
   EXPECT_EQ(outcome.output.find(e2e::English(38)), std::string::npos) << "a failure must not read as success";
   EXPECT_EQ(e2e::LatestTracedErrorCode(outcome.trace), row.latestError) << outcome.trace;
   if (row.latestError != 0) {
@@ -204,10 +204,10 @@ TEST_P(FaultMatrix, EndsInItsErrorWithThePortFree) {
   // The fault fired: the run reached its stage instead of failing before it.
   const std::string finalMode = phone->Report().value("final_mode", "");
   if (row.faults.find("close_at") != std::string::npos) {
-    EXPECT_EQ(finalMode, "closed");
+    EXPECT_EQ(finalMode, "closed") << outcome.trace;
   }
   if (row.faults.find("silent_at") != std::string::npos || row.faults.find("garbage_at") != std::string::npos) {
-    EXPECT_EQ(finalMode, "dead");
+    EXPECT_EQ(finalMode, "dead") << outcome.trace;
   }
 }
 

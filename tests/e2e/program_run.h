@@ -51,6 +51,7 @@ class ProgramRun {
   // after `timeout` or ended by a signal).
   int Wait(std::chrono::milliseconds timeout);
   std::string Output();
+  pid_t pid() const { return pid_; }
 
  private:
   // Reads what the ended program left in the pipe and stops the reader.

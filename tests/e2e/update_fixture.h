@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,7 @@ class UpdateProgram : public ::testing::Test {
     outcome.output = run.Output();
     if (stderrApart_) outcome.errors = ReadFile(dir_.File("stderr"));
     outcome.trace = ReadFile(dir_.File("QuorTest.txt"));
-    if (outcome.status >= 0) ExpectNoLockFilesLeft();
+    if (outcome.status >= 0) ExpectNoLockFilesLeftBy(run.pid());
     if (stopPhones) {
       for (auto& phone : phones_) phone->Stop();
     }
@@ -87,10 +88,28 @@ class UpdateProgram : public ::testing::Test {
     return platform::PortLockFolder().path + "/" + platform::PortLockFileName(devicePath);
   }
 
-  void ExpectNoLockFilesLeft() const {
+  // The run's own lock files: the lock under the device's name holding its
+  // process id, or a candidate it made ("LCK..x.new.PID"). Keyed on the run,
+  // not on the name alone: once a pulled cable has freed a pseudo-terminal,
+  // another test's phone may get its number at once and another run its lock.
+  void ExpectNoLockFilesLeftBy(pid_t run) const {
+    const std::string folder = platform::PortLockFolder().path;
+    const std::string pid = std::to_string(run);
     for (const std::string& path : devicePaths_) {
-      if (path.empty() || lockFilesOfOthers_) continue;
-      EXPECT_FALSE(std::filesystem::exists(LockFileOf(path))) << LockFileOf(path) << " was left behind";
+      if (path.empty()) continue;
+      const std::string lockFile = platform::PortLockFileName(path);
+      std::error_code error;
+      for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name == lockFile + ".new." + pid) {
+          ADD_FAILURE() << entry.path() << ", the run's candidate lock file, was left behind";
+        } else if (name == lockFile) {
+          std::istringstream text(ReadFile(entry.path().string()));
+          std::string holder;
+          text >> holder;
+          EXPECT_NE(holder, pid) << entry.path() << " was left behind";
+        }
+      }
     }
   }
 
@@ -115,7 +134,6 @@ class UpdateProgram : public ::testing::Test {
   std::vector<std::string> devicePaths_;
   std::vector<int> comNumbers_;
   bool stderrApart_ = false;  // standard error to a file of its own (Outcome::errors)
-  bool lockFilesOfOthers_ = false;  // the test put lock files of other programs there
   // The program file under test and the description of the container it carries.
   std::string program_ = UPDATETOOL_PROGRAM;
   std::string containerJson_ = UPDATETOOL_CONTAINER_JSON;
