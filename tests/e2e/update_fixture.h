@@ -93,23 +93,14 @@ class UpdateProgram : public ::testing::Test {
   // not on the name alone: once a pulled cable has freed a pseudo-terminal,
   // another test's phone may get its number at once and another run its lock.
   void ExpectNoLockFilesLeftBy(pid_t run) const {
-    const std::string folder = platform::PortLockFolder().path;
     const std::string pid = std::to_string(run);
     for (const std::string& path : devicePaths_) {
       if (path.empty()) continue;
-      const std::string lockFile = platform::PortLockFileName(path);
-      std::error_code error;
-      for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name == lockFile + ".new." + pid) {
-          ADD_FAILURE() << entry.path() << ", the run's candidate lock file, was left behind";
-        } else if (name == lockFile) {
-          std::istringstream text(ReadFile(entry.path().string()));
-          std::string holder;
-          text >> holder;
-          EXPECT_NE(holder, pid) << entry.path() << " was left behind";
-        }
-      }
+      const std::string lockFile = LockFileOf(path);
+      EXPECT_FALSE(std::filesystem::exists(lockFile + ".new." + pid)) << lockFile << ".new." << pid << " was left behind";
+      std::string holder;
+      std::istringstream(ReadFile(lockFile)) >> holder;
+      EXPECT_NE(holder, pid) << lockFile << " was left behind";
     }
   }
 
