@@ -38,12 +38,14 @@ DrawnDialog::~DrawnDialog() {
 void DrawnDialog::runModally(const char* caption, screens::Size client) {
   registerDialogClass();
   const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+  const DWORD exStyle = WS_EX_DLGMODALFRAME;
+  const RECT place = centredOver(owner_, style, exStyle, client);
   // The window is known before its first message is handled.
-  window_ = ::CreateWindowExW(WS_EX_DLGMODALFRAME, kDialogClass, Wide(caption).c_str(), style, 0, 0, client.width,
-                              client.height, owner_, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+  window_ = ::CreateWindowExW(exStyle, kDialogClass, Wide(caption).c_str(), style, place.left, place.top,
+                              place.right - place.left, place.bottom - place.top, owner_, nullptr,
+                              ::GetModuleHandleW(nullptr), nullptr);
   if (window_ == nullptr) return;
   ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  centreOver(window_, owner_, client);
   accessible_.attach(window_, ROLE_SYSTEM_DIALOG);
   createControls();
   ::ShowWindow(window_, SW_SHOW);

@@ -59,17 +59,16 @@ screens::Key screenKey(WPARAM virtualKey) {
 
 bool within(HWND window, HWND root) { return window == root || (root != nullptr && ::IsChild(root, window)); }
 
-void centreOver(HWND popup, HWND owner, screens::Size client) {
+RECT centredOver(HWND owner, DWORD style, DWORD exStyle, screens::Size client) {
   RECT frame{0, 0, client.width, client.height};
-  ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongPtrW(popup, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(::GetWindowLongPtrW(popup, GWL_EXSTYLE)));
+  ::AdjustWindowRectEx(&frame, style, FALSE, exStyle);
   const int width = frame.right - frame.left;
   const int height = frame.bottom - frame.top;
   RECT around{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
   if (owner != nullptr) ::GetWindowRect(owner, &around);
   const int x = around.left + (around.right - around.left - width) / 2;
   const int y = around.top + (around.bottom - around.top - height) / 2;
-  ::SetWindowPos(popup, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  return RECT{x, y, x + width, y + height};
 }
 
 }  // namespace winui

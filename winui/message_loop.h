@@ -33,7 +33,10 @@ inline bool isAutoRepeat(LPARAM lParam) { return (lParam & (1L << 30)) != 0; }
 // `window` is `root` or one of its descendants.
 bool within(HWND window, HWND root);
 
-// Centres a popup of client size `client` over `owner` (the screen without one).
-void centreOver(HWND popup, HWND owner, screens::Size client);
+// Where a popup of client size `client` with these styles stands centred over
+// `owner` (the screen without one), its frame included. A popup is made there
+// at once: a move after its creation can reach a window manager after the
+// first size, which it may then keep.
+RECT centredOver(HWND owner, DWORD style, DWORD exStyle, screens::Size client);
 
 }  // namespace winui
