@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -97,8 +98,17 @@ class WindowsProgram : public ::testing::Test {
     return outcome;
   }
 
+  // Wine difference: once, as the first run after a window test had restarted
+  // Wine's server, Wine ended with 1 within 20 ms, before the program ran:
+  // nothing printed, the trace untouched. Windows starts a program or says why
+  // it cannot; such a start is made again, once, and said in the test's output.
   Outcome RunQuick(std::vector<std::string> arguments) {
-    auto run = StartQuick(std::move(arguments));
+    auto run = StartQuick(arguments);
+    if (run->Wait(kRunLimit) == 1 && run->Output().empty() &&
+        e2e::ReadFile(dir_.File("QuorTest.txt")) == "old trace\r\n") {
+      std::fprintf(stderr, "Wine ended with 1 before the program ran; started again.\n");
+      run = StartQuick(std::move(arguments));
+    }
     return Finish(*run);
   }
 
