@@ -51,6 +51,7 @@ bool nameStandsFor(const std::string& path, const FileId& id) {
 struct HeldFiles {
   std::mutex mutex;
   std::vector<std::pair<std::string, FileId>> files;
+  bool ending = false;  // removed for the program's end: no further name may appear
 };
 
 HeldFiles& heldFiles() {
@@ -65,14 +66,24 @@ void removeHeldFiles() {
     if (nameStandsFor(path, id)) ::unlink(path.c_str());
   }
   held.files.clear();
+  held.ending = true;
 }
 
-void noteHeld(const std::string& path, const FileId& id) {
+// Runs `makeName(files)`, which makes a name appear for a file it notes in
+// `files` (or has noted), where the end-of-program removal cannot come between:
+// an ending signal on another thread finds the name noted, or it comes first
+// and the name never appears.
+template <typename MakeName>
+bool makeHeldName(MakeName&& makeName) {
   static std::once_flag registered;
   std::call_once(registered, [] { AtProgramEnd(removeHeldFiles); });
   HeldFiles& held = heldFiles();
   std::lock_guard lock(held.mutex);
-  held.files.emplace_back(path, id);
+  if (held.ending) {
+    errno = ECANCELED;
+    return false;
+  }
+  return makeName(held.files);
 }
 
 void forgetHeld(const std::string& path, const FileId& id) {
@@ -148,18 +159,23 @@ struct Candidate {
 bool makeCandidate(const std::string& lockFile, Candidate* candidate) {
   candidate->path = lockFile + ".new." + std::to_string(::getpid());
   ::unlink(candidate->path.c_str());  // left by a process of ours that had this id before
-  const int fd = openNoFollow(candidate->path, O_RDWR | O_CREAT | O_EXCL, 0644);
-  if (fd < 0) return false;
+  int fd = -1;
   struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    ::close(fd);
-    ::unlink(candidate->path.c_str());
-    return false;
-  }
-  // Known to the end-of-program handlers before the file can appear under
-  // either name: an ending signal at any moment leaves nothing behind.
-  noteHeld(candidate->path, idOf(info));
-  noteHeld(lockFile, idOf(info));
+  // Known to the end-of-program handlers as it appears, under both names: an
+  // ending signal at any moment leaves nothing behind.
+  const bool made = makeHeldName([&](auto& files) {
+    fd = openNoFollow(candidate->path, O_RDWR | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) return false;
+    if (::fstat(fd, &info) != 0) {
+      ::close(fd);
+      ::unlink(candidate->path.c_str());
+      return false;
+    }
+    files.emplace_back(candidate->path, idOf(info));
+    files.emplace_back(lockFile, idOf(info));
+    return true;
+  });
+  if (!made) return false;
   // The umask may have taken bits away: other programs read the file.
   ::fchmod(fd, 0644);
   char pid[16];
@@ -219,7 +235,9 @@ Existing examineAndTakeOver(const std::string& lockFile, const Candidate& candid
   } else if (!nameStandsFor(lockFile, idOf(info))) {
     verdict = Existing::Gone;  // replaced meanwhile: look again
   } else {
-    verdict = ::rename(candidate.path.c_str(), lockFile.c_str()) == 0 ? Existing::Replaced : Existing::Held;
+    const bool renamed =
+        makeHeldName([&](auto&) { return ::rename(candidate.path.c_str(), lockFile.c_str()) == 0; });
+    verdict = renamed ? Existing::Replaced : Existing::Held;
   }
   ::close(fd);
   return verdict;
@@ -257,9 +275,10 @@ PortLock::PortLock(std::unique_ptr<Held> held) : held_(std::move(held)) {
 
 PortLock::~PortLock() {
   if (!held_) return;
-  forgetHeld(held_->path, held_->id);
-  // Removed before the flock goes, and only while the name stands for our file.
+  // Removed before the flock goes, and only while the name stands for our
+  // file; forgotten only once gone, so that an end coming between removes it.
   if (nameStandsFor(held_->path, held_->id)) ::unlink(held_->path.c_str());
+  forgetHeld(held_->path, held_->id);
   ::close(held_->fd);
 }
 
@@ -291,7 +310,7 @@ std::unique_ptr<PortLock> AcquirePortLockIn(const std::string& folder, const std
   bool linksWork = true;
   for (int round = 0; round < kTakeOverRounds && linksWork; ++round) {
     // A link never replaces: it appears only where no file stands.
-    if (::link(candidate.path.c_str(), lockFile.c_str()) == 0) {
+    if (makeHeldName([&](auto&) { return ::link(candidate.path.c_str(), lockFile.c_str()) == 0; })) {
       ::unlink(candidate.path.c_str());
       forgetHeld(candidate.path, candidate.id);
       return std::make_unique<PortLock>(std::move(held));

@@ -282,6 +282,32 @@ TEST_F(LockFiles, AProgramEndingAtOnceLeavesNoLockFile) {
   EXPECT_FALSE(std::filesystem::exists(folder + "/" + PortLockFileName(device)));
 }
 
+// A program ending (an ending signal's path) while another of its threads is
+// taking the lock: whatever moment the end comes at, no file is left, neither
+// the lock nor the half-made one.
+TEST_F(LockFiles, AnEndWhileAnotherThreadTakesTheLockLeavesNoFile) {
+  const std::string folder = dir_.path().string();
+  const std::string device = (dir_.path() / "ttyUSB0").string();
+  for (int round = 0; round < 200; ++round) {
+    const pid_t child = fork();
+    if (child == 0) {
+      std::thread taker([&] {
+        for (;;) AcquirePortLockIn(folder, device, nullptr);
+      });
+      taker.detach();
+      std::this_thread::sleep_for(std::chrono::microseconds(round * 7 % 500));
+      EndProgramNow(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      ASSERT_EQ(entry.path().filename().string().find("LCK.."), std::string::npos)
+          << entry.path() << " left behind in round " << round;
+    }
+  }
+}
+
 // True while some process waits for an flock on `path` (the kernel lists
 // waiters as "n: -> FLOCK ..." with the file's inode).
 bool someoneWaitsFor(const std::string& path) {
